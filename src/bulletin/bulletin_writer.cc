@@ -1,0 +1,87 @@
+#include "bulletin/bulletin_writer.h"
+
+#include <cstdio>
+
+#include "bulletin/field_format.h"
+#include "catalogue/text_to_number.h"
+#include "run/number_text.h"
+
+namespace listgen {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kBar = '\xBA';
+constexpr std::int64_t kDescriptionWidth = 54;
+constexpr int kDot = '.';
+
+/// A frame line: colour code, corner, 77 double bars, corner.
+std::string FrameLine(std::string_view colour, char left, char right) {
+  std::string line(colour);
+  line += left;
+  line.append(77, '\xCD');
+  line += right;
+  return line;
+}
+
+std::string ColumnHeader() {
+  return std::string("{C9") + kBar + " {CADir#" + std::string(18, ' ') + "{CEDescription" +
+         std::string(25, ' ') + "{CBFiles" + std::string(6, ' ') + "{CDBytes {C9 " + kBar;
+}
+
+void WriteLine(OutputFile& file, const std::string& line) {
+  file.Write(line);
+  file.Write(kLineEnd);
+}
+
+/// Writes the file row of a category and returns its screen line. The row
+/// goes out in two pieces, as far as the fill spaces and then the rest, so
+/// each limit raises its error at the same point of the row.
+std::string WriteCategoryRow(OutputFile& file, const Category& category) {
+  file.Write(std::string("{C9") + kBar + "{CA " + PadSpaces(3 - Length(category.DirNumber)));
+  std::string row = category.DirNumber + "{CD){CE " + category.Description;
+  row += PadChars(6 - Length(category.FileCountText), kDot) + "{CB" + category.FileCountText;
+  row += "{C8" + PadChars(13 - Length(category.ByteTotalText), kDot) + "{CD" +
+         category.ByteTotalText + "{C9 " + kBar;
+  WriteLine(file, row);
+  return PadSpaces(3 - Length(category.DirNumber)) + category.DirNumber + " " +
+         category.Description + PadSpaces(6 - Length(category.FileCountText)) +
+         category.FileCountText + " " + PadSpaces(12 - Length(category.ByteTotalText)) +
+         category.ByteTotalText;
+}
+
+}  // namespace
+
+std::string BulletinDateLine(const Date& date, double total_files) {
+  char when[32];
+  std::snprintf(when, sizeof when, "%02d-%02d-%04d", date.month, date.day, date.year);
+  return std::string("{CA  File List For: {CN   {CEUpdated: ") + when + " {CBTotal Files: " +
+         NumberText(total_files);
+}
+
+void WriteBulletin(RunState& state) {
+  state.output = state.files.OpenForReplacing(state.settings.OUTPUTFILE);
+  OutputFile& file = *state.output;
+  WriteLine(file, FrameLine("{CD", '\xC9', '\xBB'));
+  WriteLine(file, BulletinDateLine(state.clock.Today(), state.TotalFiles));
+  WriteLine(file, FrameLine("{CD", '\xC8', '\xBC'));
+  WriteLine(file, FrameLine("{C9", '\xC9', '\xBB'));
+  WriteLine(file, ColumnHeader());
+  WriteLine(file, FrameLine("{C9", '\xCC', '\xB9'));
+
+  const std::int64_t bound = state.CategoryCount;
+  for (std::int64_t slot = 1; slot <= bound; ++slot) {
+    Category& category = state.table[slot];
+    category.ByteTotalText = FormatThousands(category.ByteTotal);
+    category.FileCountText = FormatThousands(category.FileCount);
+    if (TextToNumber(category.FileCountText) == 0) continue;
+    category.Description = DotFill(category.Description, kDescriptionWidth);
+    state.console.PrintLine(WriteCategoryRow(file, category));
+  }
+
+  file.Write(FrameLine("{C9", '\xC8', '\xBC') + "{RC");
+  file.Write(kLineEnd);
+  file.Commit();
+  state.output.reset();
+}
+
+}  // namespace listgen

@@ -1,0 +1,15 @@
+#ifndef LISTGEN_CONFIG_ENTRY_CHECK_H_
+#define LISTGEN_CONFIG_ENTRY_CHECK_H_
+
+#include "run/run_state.h"
+
+namespace listgen {
+
+/// Checks that the category list and the file listing exist, drawing the
+/// progress line on row 1. Prints " No <value> Found! " for the first one
+/// missing and returns false: the run then ends.
+[[nodiscard]] bool CheckEntries(RunState& state);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_CONFIG_ENTRY_CHECK_H_

@@ -1,0 +1,52 @@
+#ifndef LISTGEN_CONFIG_TEXT_READER_H_
+#define LISTGEN_CONFIG_TEXT_READER_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace listgen {
+
+inline constexpr char kEndOfFileMark = 0x1A;
+inline constexpr char kCarriageReturn = '\r';
+inline constexpr char kLineFeed = '\n';
+
+/// Sequential reading of a board text file through a buffer: its data ends
+/// at the physical end or at the first end-of-file mark (0x1A).
+class TextReader {
+ public:
+  static constexpr std::size_t kBufferSize = 8192;
+
+  explicit TextReader(InputFile& file, std::size_t buffer_size = kBufferSize);
+
+  /// True when no byte is left or the next one is the end-of-file mark.
+  bool AtEndOfData();
+  /// The next byte, or -1 at the physical end; not consumed.
+  int Peek();
+  /// Consumes the byte that Peek showed.
+  void Skip() { ++position_; }
+  /// Consumes one line feed if it is the next byte.
+  void SkipLineFeed();
+  /// A line up to a CR (taken with one following LF), the end-of-file mark
+  /// (left in place) or the physical end. A lone LF is an ordinary character.
+  /// Raises error 14 for a line longer than kMaxTextLength.
+  std::string ReadLine();
+
+ private:
+  bool Fill();
+
+  InputFile& file_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t size_ = 0;
+  bool physical_end_ = false;
+};
+
+/// Appends to a text held by the program, raising 14 past kMaxTextLength.
+void AppendWithinLimit(std::string& text, const char* bytes, std::size_t count);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_CONFIG_TEXT_READER_H_

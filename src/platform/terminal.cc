@@ -1,0 +1,152 @@
+#include "platform/terminal.h"
+
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace listgen {
+namespace {
+
+/// ANSI colour order of the PC palette's eight base colours.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class VtDisplay : public Display {
+ public:
+  VtDisplay(OutputStream& out, bool colour) : out_(out), colour_(colour) {}
+
+  void Cleared(const Console& console) override {
+    std::string bytes;
+    AppendColours(bytes, console.foreground(), console.background());
+    bytes += "\x1b[2J";
+    out_.Write(bytes);
+    cursor_known_ = false;
+  }
+
+  void Written(const Console& console, int row, int column) override {
+    std::string bytes;
+    MoveTo(bytes, row, column);
+    const Cell& cell = console.At(row, column);
+    AppendColours(bytes, cell.foreground, cell.background);
+    AppendGlyph(bytes, cell.character);
+    out_.Write(bytes);
+    // After column 80 the terminal's own wrap state is its business: place anew.
+    cursor_known_ = column < Console::kColumns;
+    cursor_column_ = column + 1;
+  }
+
+  void Scrolled(const Console& console) override {
+    std::string bytes;
+    MoveTo(bytes, console.rows(), 1);
+    bytes += "\x1b[S";
+    const Cell& blank = console.At(console.rows(), 1);
+    AppendColours(bytes, blank.foreground, blank.background);
+    bytes.append(Console::kColumns, ' ');
+    out_.Write(bytes);
+    cursor_known_ = false;
+  }
+
+  void LineEnded(const Console&) override {}
+  void Placed(const Console&, int, int) override {}
+
+  void Beeped() override {
+    out_.Write("\a");
+    out_.Flush();
+  }
+
+  void Finished(const Console& console) override {
+    std::string bytes;
+    MoveTo(bytes, console.row(), console.column());
+    if (colour_) bytes += "\x1b[0m";
+    out_.Write(bytes);
+    out_.Flush();
+  }
+
+ private:
+  void MoveTo(std::string& bytes, int row, int column) {
+    if (cursor_known_ && cursor_row_ == row && cursor_column_ == column) return;
+    bytes += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+    cursor_known_ = true;
+    cursor_row_ = row;
+    cursor_column_ = column;
+  }
+
+  void AppendColours(std::string& bytes, int foreground, int background) {
+    if (!colour_ || (foreground == foreground_ && background == background_)) return;
+    int fg = foreground < 8 ? 30 + kAnsiOfPc[foreground] : 90 + kAnsiOfPc[foreground - 8];
+    bytes += "\x1b[0;" + std::to_string(fg) + ';' +
+             std::to_string(40 + kAnsiOfPc[background]) + 'm';
+    foreground_ = foreground;
+    background_ = background;
+  }
+
+  OutputStream& out_;
+  bool colour_;
+  bool cursor_known_ = false;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  int foreground_ = -1;
+  int background_ = -1;
+};
+
+class TranscriptDisplay : public Display {
+ public:
+  explicit TranscriptDisplay(OutputStream& out) : out_(out) {}
+
+  void Cleared(const Console&) override { BreakLine(); }
+
+  void Written(const Console& console, int row, int column) override {
+    std::string bytes(static_cast<std::size_t>(pending_spaces_), ' ');
+    pending_spaces_ = 0;
+    AppendGlyph(bytes, console.At(row, column).character);
+    out_.Write(bytes);
+    line_has_text_ = true;
+  }
+
+  void Scrolled(const Console&) override {}
+
+  void LineEnded(const Console&) override {
+    out_.Write("\n");
+    line_has_text_ = false;
+    pending_spaces_ = 0;
+  }
+
+  void Placed(const Console& console, int from_row, int from_column) override {
+    bool same_line = console.row() == from_row && console.column() >= from_column;
+    if (same_line) {
+      if (line_has_text_) pending_spaces_ += console.column() - from_column;
+    } else {
+      BreakLine();
+    }
+    if (!line_has_text_) pending_spaces_ = console.column() - 1;
+  }
+
+  void Beeped() override {}
+
+  void Finished(const Console&) override {
+    BreakLine();
+    out_.Flush();
+  }
+
+ private:
+  void BreakLine() {
+    if (line_has_text_) out_.Write("\n");
+    line_has_text_ = false;
+    pending_spaces_ = 0;
+  }
+
+  OutputStream& out_;
+  bool line_has_text_ = false;
+  int pending_spaces_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> MakeVtDisplay(OutputStream& out, bool colour) {
+  return std::make_unique<VtDisplay>(out, colour);
+}
+
+std::unique_ptr<Display> MakeTranscriptDisplay(OutputStream& out) {
+  return std::make_unique<TranscriptDisplay>(out);
+}
+
+}  // namespace listgen

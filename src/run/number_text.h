@@ -1,0 +1,14 @@
+#ifndef LISTGEN_RUN_NUMBER_TEXT_H_
+#define LISTGEN_RUN_NUMBER_TEXT_H_
+
+#include <string>
+
+namespace listgen {
+
+/// A whole number as the console and the bulletin show it: a space (or "-")
+/// and its digits, no separators, no decimal point: 1246 gives " 1246".
+std::string NumberText(double value);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_RUN_NUMBER_TEXT_H_

@@ -1,0 +1,22 @@
+#ifndef LISTGEN_RUN_RUN_SEQUENCE_H_
+#define LISTGEN_RUN_RUN_SEQUENCE_H_
+
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+
+namespace listgen {
+
+/// Exit status of a run that stopped because a configured input is missing.
+inline constexpr int kExitMissingEntry = 53;
+
+/// One whole run, from the cleared screen to the closing lines, on the given
+/// platform. `arguments` are the command line, the program's name first.
+/// Returns the exit status: 0 when the bulletin was written, 53 when the
+/// entry check found an input missing, else the error number.
+int RunListgen(const std::vector<std::string>& arguments, const Platform& platform);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_RUN_RUN_SEQUENCE_H_

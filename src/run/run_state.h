@@ -1,0 +1,77 @@
+#ifndef LISTGEN_RUN_RUN_STATE_H_
+#define LISTGEN_RUN_RUN_STATE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace listgen {
+
+/// What the configuration file says, and which file it was.
+struct Settings {
+  std::string ConfigFileName;  ///< as typed, or "LISTGEN.CFG"
+  std::string WORKDIR;         ///< read, used by no phase
+  std::string CATDIR;          ///< the category list
+  std::string FMSDIR;          ///< the file listing
+  std::string OUTPUTFILE;      ///< the bulletin
+};
+
+/// One slot of the category table.
+struct Category {
+  std::string DirNumber;
+  std::string CategoryCode;
+  std::string Description;    ///< dot-filled in place by the bulletin writer
+  std::string ByteTotalText;  ///< ByteTotal with thousands separators
+  std::string FileCountText;  ///< FileCount with thousands separators
+  double LastFileSize = 0;
+  double ByteTotal = 0;
+  double FileCount = 0;
+};
+
+/// Slots 0 to 400; slot 0 is never used. Any other index raises error 9.
+class CategoryTable {
+ public:
+  static constexpr std::int64_t kLastSlot = 400;
+
+  Category& operator[](std::int64_t slot);
+  const Category& operator[](std::int64_t slot) const;
+
+ private:
+  std::array<Category, kLastSlot + 1> slots_;
+};
+
+/// The platform services a run uses.
+struct Platform {
+  Console& console;
+  FileSystem& files;
+  Clock& clock;
+};
+
+/// Everything a run shares between its phases, created at its start.
+struct RunState {
+  explicit RunState(const Platform& platform)
+      : console(platform.console), files(platform.files), clock(platform.clock) {}
+
+  Settings settings;
+  CategoryTable table;
+  std::int64_t CategoryCount = 0;  ///< records read, skipped ones included
+  double TotalFiles = 0;
+
+  /// File number 1: the one input open at a time.
+  std::unique_ptr<InputFile> input;
+  /// File number 2: the bulletin being written.
+  std::unique_ptr<OutputFile> output;
+
+  Console& console;
+  FileSystem& files;
+  Clock& clock;
+};
+
+}  // namespace listgen
+
+#endif  // LISTGEN_RUN_RUN_STATE_H_
