@@ -26,14 +26,16 @@
 // size, a line that is only a code, and lines longer than 256 characters.
 //
 // Sizes. A bulletin row can show at most 99,999 files and 999,999,999 bytes per
-// category (a wider total ends the run with an error), so the sizes are chosen to keep
-// every category well inside that at 1 GiB: mostly log-uniform between 50 and 60,000
-// bytes (mean about 8.5 KB), and one file in 200,000 log-uniform between 60,000 and
-// 999,999,999 (so that 9-digit sizes fill the whole size column). At 1 GiB (about 16 million lines) the
-// busiest category gets some 60,000 files and 550 MB. On top of that the generator
-// keeps a per-code account: a line that would push a code over 99,999 files or
-// 999,999,999 bytes goes to another code, and when none has room it becomes a line
-// with an unknown code. Larger listings therefore stay valid input too.
+// category (a wider figure ends listgen's run with an error), so the sizes are kept
+// small enough for 1 GiB: mostly log-uniform between 50 and 60,000 bytes (mean about
+// 8.5 KB), and one file in 200,000 log-uniform between 60,000 and 999,999,999 (so that
+// 9-digit sizes fill the whole size column). At 1 GiB (about 16.7 million lines) the
+// busiest category gets some 65,000 files and most categories a few hundred MB. On top
+// of that the generator keeps a per-code account: a line that would push a code over
+// 99,999 files or 999,999,999 bytes goes to another code (with a smaller size when only
+// the bytes are short), and when none has room it becomes a line with an unknown code.
+// So a large file can bring a category right up to the widest total a row can show,
+// and larger listings stay valid input too.
 
 #include <algorithm>
 #include <array>
@@ -57,6 +59,7 @@ constexpr int kUnknownCodes = 8;      // codes that appear in the listing but in
 constexpr std::uint64_t kMaxFiles = 99999;
 constexpr std::uint64_t kMaxBytes = 999999999;
 constexpr std::size_t kOutBuffer = 1 << 20;
+constexpr std::size_t kNoCode = static_cast<std::size_t>(-1);
 
 // xoshiro256** seeded through splitmix64: fast, and the same on every platform.
 class Rng {
@@ -145,14 +148,14 @@ struct Code {
 struct Slot {
   std::string dir;
   std::string description;
-  int code = 0;  // index into the code table
+  std::size_t code = 0;  // index into the code table
 };
 
 struct Board {
   std::vector<Code> codes;
   std::vector<Slot> slots;
   std::vector<std::string> unknown;  // codes no slot carries
-  std::vector<int> lookup;           // 65536 entries: weighted choice of a used code
+  std::vector<std::size_t> lookup;   // 65536 entries: weighted choice of a used code
 };
 
 std::string RandomCode(Rng& rng) {
@@ -190,7 +193,7 @@ Board MakeBoard(Rng& rng) {
       slot.code = board.slots[rng.Below(static_cast<std::uint32_t>(board.slots.size()))].code;
     } else {
       board.codes.push_back(Code{fresh_code()});
-      slot.code = static_cast<int>(board.codes.size()) - 1;
+      slot.code = board.codes.size() - 1;
     }
     std::string description(Pick(rng, kAreas));
     description += " - ";
@@ -221,12 +224,12 @@ Board MakeBoard(Rng& rng) {
     while (next < board.lookup.size() &&
            (static_cast<double>(next) + 0.5) / static_cast<double>(board.lookup.size()) <
                cumulative)
-      board.lookup[next++] = static_cast<int>(c);
+      board.lookup[next++] = c;
   }
   // Rounding at the very top: give the rest to the last code that has a weight.
-  int last_used = 0;
+  std::size_t last_used = 0;
   for (std::size_t c = 0; c < board.codes.size(); ++c)
-    if (board.codes[c].weight > 0) last_used = static_cast<int>(c);
+    if (board.codes[c].weight > 0) last_used = c;
   while (next < board.lookup.size()) board.lookup[next++] = last_used;
   return board;
 }
@@ -369,10 +372,10 @@ struct Stats {
   std::uint64_t unmatched = 0;   // no category has the ending
 };
 
-// Picks a code with room for one more file of `size` bytes; -1 when none is found.
-int CodeWithRoom(Rng& rng, const Board& board, std::uint64_t& size) {
+// Picks a code with room for one more file of `size` bytes; kNoCode when none is found.
+std::size_t CodeWithRoom(Rng& rng, const Board& board, std::uint64_t& size) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const int c = board.lookup[rng.Next() >> 48];
+    const std::size_t c = board.lookup[rng.Next() >> 48];
     const Code& code = board.codes[c];
     if (code.files >= kMaxFiles) continue;
     if (code.bytes + size > kMaxBytes) {
@@ -382,13 +385,13 @@ int CodeWithRoom(Rng& rng, const Board& board, std::uint64_t& size) {
     }
     return c;
   }
-  return -1;
+  return kNoCode;
 }
 
 // What one listing line does to the tally.
 struct Effect {
   enum { kCounted, kIgnored, kUnmatched } what = kUnmatched;
-  int code = -1;  // for kCounted
+  std::size_t code = kNoCode;  // for kCounted
   std::uint64_t size = 0;
 };
 
@@ -443,12 +446,12 @@ Effect MakeLine(Rng& rng, const Board& board, Kind kind, Line& line) {
     case Kind::kBareCode:  // the whole line is a code: one file of 0 bytes
     {
       std::uint64_t size = 0;
-      const int c = CodeWithRoom(rng, board, size);
+      const std::size_t c = CodeWithRoom(rng, board, size);
       if (kind == Kind::kNoSize) {
         FileName(rng, line);
         line.Put(' ');
       }
-      if (c < 0) {
+      if (c == kNoCode) {
         line.Put(board.unknown[0]);
       } else {
         line.Put(board.codes[c].text);
@@ -462,11 +465,11 @@ Effect MakeLine(Rng& rng, const Board& board, Kind kind, Line& line) {
 
   // A file line: name, size, date, description, code.
   std::uint64_t size = FileSize(rng);
-  int c = -1;
+  std::size_t c = kNoCode;
   std::string code;
   if (kind == Kind::kFile || kind == Kind::kLong) {
     c = CodeWithRoom(rng, board, size);
-    if (c >= 0) {
+    if (c != kNoCode) {
       code = board.codes[c].text;
     } else {
       kind = Kind::kUnknown;
@@ -490,7 +493,7 @@ Effect MakeLine(Rng& rng, const Board& board, Kind kind, Line& line) {
   Words(rng, line, kind == Kind::kLong ? 260 + rng.Below(200) : 8 + rng.Below(38));
   line.Put(' ');
   line.Put(code);
-  if (c >= 0) effect = {Effect::kCounted, c, size};
+  if (c != kNoCode) effect = {Effect::kCounted, c, size};
   return effect;
 }
 
@@ -545,7 +548,7 @@ int main(int argc, char** argv) {
       "                        All files are checked before they are posted."};
   std::string trailer = "\x1a";
   for (int i = 0; i < 3; ++i) {
-    trailer += "BEHIND.EOF      4242 01-01-90 Behind the end-of-file mark " +
+    trailer += "BEHIND.EOF       4242 01-01-90 Behind the end-of-file mark " +
                board.codes[board.lookup[static_cast<std::size_t>(i) * 20000]].text + "\r\n";
   }
   Line line;

@@ -40,7 +40,8 @@ to_bytes() {
 
 size=$(to_bytes "${1:-1073741824}")
 reps=${2:-5}
-[[ $reps =~ ^[0-9]+$ ]] && ((reps >= 1)) || die "not a repetition count: $reps"
+if [[ ! $reps =~ ^[0-9]+$ ]] || ((10#$reps < 1)); then die "not a repetition count: $reps"; fi
+reps=$((10#$reps))
 seed=${LISTGEN_BENCH_SEED:-1}
 [[ $seed =~ ^[0-9]+$ ]] || die "not a seed: $seed"
 
@@ -117,7 +118,7 @@ set -e
 awk -f "$bench/tally.awk" "$cats" "$fms" >"$work/awk.tally"
 if ! cmp -s "$work/awk.tally" "$board/EXPECTED.TXT"; then
   echo "run.sh: the awk tally differs from what the generator wrote into the board:" >&2
-  diff "$board/EXPECTED.TXT" "$work/awk.tally" | head -n 20 >&2
+  diff "$board/EXPECTED.TXT" "$work/awk.tally" | head -n 20 >&2 || true
   die "the benchmark itself is broken (see $work)"
 fi
 if ((status != 0)); then
@@ -134,7 +135,7 @@ else
   if ! cmp -s "$work/listgen.tally" "$work/awk.tally"; then
     verdict=MISMATCH
     reason="bulletin figures (<) differ from the awk tally (>):"
-    detail=$(diff "$work/listgen.tally" "$work/awk.tally" | head -n 20)
+    detail=$(diff "$work/listgen.tally" "$work/awk.tally" | head -n 20 || true)
   fi
 fi
 
@@ -185,6 +186,10 @@ echo "  host      $(uname -srm), ${cpu:-unknown CPU}, $(nproc) CPU(s)"
 echo "  listing   $fms"
 echo "            $size bytes asked, $(stat -c %s "$fms") written, $lines lines, seed $seed"
 echo "  listgen   $listgen (build type: $build_type)"
+case $build_type in
+  Release | RelWithDebInfo | unknown) ;;
+  *) echo "            warning: not an optimised build, its times mean little" ;;
+esac
 echo "  awk       $awk_path ($awk_version), LC_ALL=C"
 echo "  runs      $reps of each, interleaved, after one untimed run of listgen and awk"
 echo

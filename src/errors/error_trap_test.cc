@@ -2,4 +2,156 @@
 
 #include <gtest/gtest.h>
 
-TEST(Placeholder, Builds) { SUCCEED(); }
+#include <new>
+
+#include "errors/failure.h"
+
+namespace listgen {
+namespace {
+
+std::string Row(const Console& console, int row) {
+  std::string text = console.RowText(row);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+TEST(ErrorTrap, ReportLayoutForNumbersInTheTable) {
+  struct Case {
+    int number;
+    const char* line;
+  };
+  const Case cases[] = {
+      {53, " ERROR 53, FILE NOT ACCESSABLE "},
+      {6, " ERROR 6, OVERFLOW "},
+      {9, " ERROR 9, SEGMENT OR STACK EXPIRED "},
+      {5, " ERROR 5, ILLEGAL FUNCTION CALL "},
+      {68, " ERROR 68, DEVICE UNNAVAILABLE "},
+      {75, " ERROR 75, BAD PATH/FILE "},
+  };
+  for (const Case& c : cases) {
+    Console console;
+    console.SetColour(13, 3);
+    console.Print("earlier output");
+    int status = ErrorTrap(console, [&]() -> int { Raise(c.number); });
+    EXPECT_EQ(status, c.number);
+    std::string line = c.line;
+    EXPECT_EQ(console.RowText(1).substr(0, line.size()), line);
+    EXPECT_EQ(console.At(1, 1), (Cell{' ', 15, 4}));
+    EXPECT_EQ(console.At(1, static_cast<int>(line.size())), (Cell{' ', 15, 4}));
+    EXPECT_EQ(console.At(1, static_cast<int>(line.size()) + 1), (Cell{' ', 7, 0}));
+    EXPECT_EQ(Row(console, 2), std::string(18, ' ') + " Please double check your settings and rerun...");
+    EXPECT_EQ(console.At(2, 19), (Cell{' ', 7, 0}));
+    EXPECT_EQ(console.row(), 3);
+    EXPECT_EQ(console.column(), 1);
+    EXPECT_EQ(Row(console, 3), "") << "the earlier output is gone";
+  }
+}
+
+TEST(ErrorTrap, NumbersOutsideTheTableShowTheLocation) {
+  Console console;
+  std::uint32_t location = 0;
+  ErrorTrap(console, [&]() -> int {
+    try {
+      Raise(201);
+    } catch (const Failure& failure) {
+      location = failure.location();
+      throw;
+    }
+  });
+  EXPECT_EQ(Row(console, 1), " ERROR 201,  AT PGM-CTR " + std::to_string(location));
+  EXPECT_NE(location, 0u);
+  EXPECT_EQ(ErrorMessageFor(15, 42), " AT PGM-CTR 42");
+  EXPECT_EQ(ErrorMessageFor(51, 7), " AT PGM-CTR 7");
+}
+
+TEST(ErrorTrap, EveryMessageOfTheTable) {
+  const std::pair<int, const char*> table[] = {
+      {5, "ILLEGAL FUNCTION CALL"}, {6, "OVERFLOW"}, {7, "OUT OF MEMORY"},
+      {9, "SEGMENT OR STACK EXPIRED"}, {11, "DIVIDE BY 0"}, {14, "OUT OF VARIABLE SPACE"},
+      {24, "DEVICE TIMEOUT"}, {25, "DEVICE FAULT"}, {27, "NO PAPER"},
+      {52, "IMPROPER FILE LOGIC"}, {53, "FILE NOT ACCESSABLE"}, {54, "BAD FILE MODE"},
+      {55, "FILE IS OPEN"}, {57, "DEVICE I/O"}, {58, "FILE EXISTS"}, {61, "DISK IS FULL"},
+      {62, "UNEXPECTED END OF FILE"}, {64, "BAD FILE NAME"}, {67, "TOO MANY FILES OPEN"},
+      {68, "DEVICE UNNAVAILABLE"}, {70, "FILE LOCK"}, {71, "DISK IS NOT READY"},
+      {72, "DISK MEDIA ERROR"}, {73, "ADVANCED FEATURE UNNAVAILABLE"},
+      {74, "RENAME ACROSS DISKS"}, {75, "BAD PATH/FILE"}, {76, "PATH NOT FOUND"},
+  };
+  for (const auto& [number, message] : table) EXPECT_EQ(ErrorMessageFor(number, 1), message);
+}
+
+TEST(ErrorTrap, OutOfMemoryIsError7) {
+  Console console;
+  EXPECT_EQ(ErrorTrap(console, []() -> int { throw std::bad_alloc(); }), 7);
+  EXPECT_EQ(Row(console, 1), " ERROR 7, OUT OF MEMORY");
+}
+
+TEST(LastResort, FailureOutsideTheTrapGivesTheLastResortLine) {
+  Console console;
+  console.Print("x");
+  int status = WithLastResort(console, []() -> int { throw Failure(7, 1234); });
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(Row(console, 2), "Error 7 at pgm-ctr: 1234");
+  EXPECT_EQ(console.column(), 25) << "no line end follows";
+}
+
+TEST(LastResort, LocationZeroIsLeftOut) {
+  Console console;
+  WithLastResort(console, []() -> int { throw Failure(250, 0); });
+  EXPECT_EQ(Row(console, 2), "Error 250");
+}
+
+TEST(LastResort, FatalNumbersAndFailuresWhileReportingBypassTheTrap) {
+  Console console;
+  int status = WithLastResort(console, [&] {
+    return ErrorTrap(console, []() -> int { throw Failure(241, 99); });
+  });
+  EXPECT_EQ(status, 241);
+  EXPECT_EQ(Row(console, 2), "Error 241 at pgm-ctr: 99");
+
+}
+
+/// A display whose beep fails, as a report that fails half-way would.
+class FailingBeepDisplay : public Display {
+ public:
+  void Cleared(const Console&) override { ++clears; }
+  void Written(const Console&, int, int) override {}
+  void Scrolled(const Console&) override {}
+  void LineEnded(const Console&) override {}
+  void Placed(const Console&, int, int) override {}
+  void Beeped() override { Raise(57); }
+  void Finished(const Console&) override {}
+  int clears = 0;
+};
+
+TEST(LastResort, AFailureWhileReportingIsNotReportedAgain) {
+  FailingBeepDisplay display;
+  Console console(25, &display);
+  int status = WithLastResort(console, [&] {
+    return ErrorTrap(console, []() -> int { throw Failure(53, 1); });
+  });
+  EXPECT_EQ(status, 57);
+  EXPECT_EQ(display.clears, 1);
+  EXPECT_EQ(Row(console, 1), " ERROR 53, FILE NOT ACCESSABLE");
+  EXPECT_EQ(Row(console, 4).substr(0, 8), "Error 57");
+}
+
+TEST(Failure, LocationsAreStablePerRaisePoint) {
+  auto raise_here = [] {
+    try {
+      Raise(5);
+    } catch (const Failure& failure) {
+      return failure.location();
+    }
+    return 0u;
+  };
+  EXPECT_EQ(raise_here(), raise_here());
+  std::uint32_t other = 0;
+  try {
+    Raise(5);
+  } catch (const Failure& failure) {
+    other = failure.location();
+  }
+  EXPECT_NE(raise_here(), other);
+}
+
+}  // namespace
+}  // namespace listgen

@@ -1,0 +1,159 @@
+#include "catalogue/category_list.h"
+
+#include <gtest/gtest.h>
+
+#include "config/text.h"
+#include "test_support.h"
+
+namespace listgen {
+namespace {
+
+using testing::ErrorRaisedBy;
+using testing::StringInputFile;
+
+/// Every field the reader gives before the data ends.
+std::vector<std::string> Fields(const std::string& data) {
+  StringInputFile file(data, 3);  // small chunks: fields cross buffer fills
+  TextReader reader(file, 4);
+  std::vector<std::string> fields;
+  while (!reader.AtEndOfData()) fields.push_back(ReadField(reader));
+  return fields;
+}
+
+TEST(ReadField, FieldRules) {
+  using Fields_ = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string data;
+    Fields_ fields;
+  };
+  const Case cases[] = {
+      {"commas and CR LF", "12,UTL,Utilities\r\n", {"12", "UTL", "Utilities"}},
+      {"leading spaces go, trailing stay", "  12 ,UTL", {"12 ", "UTL"}},
+      {"tabs and LFs dropped inside", "U\tT\nL,x", {"UTL", "x"}},
+      {"tab before a field is not skipped", "\tA", {"A"}},
+      {"CR alone ends a field", "A\rB\rC", {"A", "B", "C"}},
+      {"CR takes one LF only", "A\r\n\nB", {"A", "B"}},
+      {"quoted field keeps commas and line ends", "\"a, b\r\nc\",next", {"a, b\r\nc", "next"}},
+      {"after a quote blanks go, then the comma", "\"a\" \t\n,b", {"a", "b"}},
+      {"after a quote a CR LF ends it", "\"a\"\r\nb", {"a", "b"}},
+      {"after a quote another byte starts the next field", "\"a\"b,c", {"a", "b", "c"}},
+      {"unclosed quote runs to the physical end", "\"abc\x1A" "def", {"abc\x1A" "def"}},
+      {"end mark ends the data", "A,B\x1A,C,D", {"A", "B"}},
+      {"empty line is an empty field", "A\r\n\r\nB", {"A", "", "B"}},
+      {"line of spaces is an empty field", "A\r\n   \r\nB", {"A", "", "B"}},
+      {"quote inside an unquoted field stays", "ab\"c,d", {"ab\"c", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Fields(c.data), c.fields);
+  }
+}
+
+TEST(ReadField, NoDataLeftIsError62) {
+  for (std::string data : {"", "   ", "\x1A", "  \x1A" "more"}) {
+    StringInputFile file(data);
+    TextReader reader(file);
+    EXPECT_EQ(ErrorRaisedBy([&] { ReadField(reader); }), kInputPastEnd) << data;
+  }
+}
+
+TEST(ReadField, FieldBeyondTheTextLimitIsError14) {
+  StringInputFile file(std::string(kMaxTextLength + 1, 'x'));
+  TextReader reader(file);
+  EXPECT_EQ(ErrorRaisedBy([&] { ReadField(reader); }), kOutOfStringSpace);
+}
+
+class CategoryListTest : public ::testing::Test {
+ protected:
+  CategoryListTest() : files_(MakePosixFileSystem(RealHostCalls())) {}
+
+  /// Reads `list` as the category list; the error number raised, or 0.
+  int Read(const std::string& list) {
+    state_.settings.CATDIR = dir_.Write("CATS.LST", list);
+    return ErrorRaisedBy([&] { ReadCategoryList(state_); });
+  }
+
+  testing::TempDir dir_;
+  Console console_;
+  std::unique_ptr<FileSystem> files_;
+  testing::FixedClock clock_{{1995, 3, 15}};
+  RunState state_{Platform{console_, *files_, clock_}};
+};
+
+TEST_F(CategoryListTest, RecordsGoToSlotsFromOne) {
+  ASSERT_EQ(Read("12,UTL,Utilities\r\n7,GAM,\"Games, puzzles\"\r\n"), 0);
+  EXPECT_EQ(state_.CategoryCount, 2);
+  EXPECT_EQ(state_.table[1].DirNumber, "12");
+  EXPECT_EQ(state_.table[1].CategoryCode, "UTL");
+  EXPECT_EQ(state_.table[1].Description, "Utilities");
+  EXPECT_EQ(state_.table[2].Description, "Games, puzzles");
+  EXPECT_EQ(state_.table[0].CategoryCode, "");
+  EXPECT_EQ(state_.input, nullptr) << "no file left open";
+}
+
+TEST_F(CategoryListTest, RecordsAreCountedByFieldsNotLines) {
+  ASSERT_EQ(Read("1,A,One,2,B,Two\r\n3\r\nC\r\nThree"), 0);
+  EXPECT_EQ(state_.CategoryCount, 3);
+  EXPECT_EQ(state_.table[2].CategoryCode, "B");
+  EXPECT_EQ(state_.table[3].Description, "Three");
+}
+
+TEST_F(CategoryListTest, CodeWithACommaIsCountedButNotStored) {
+  ASSERT_EQ(Read("1,\"A,B\",Skipped\r\n2,UTL,Kept\r\n"), 0);
+  EXPECT_EQ(state_.CategoryCount, 2);
+  EXPECT_EQ(state_.table[1].DirNumber, "");
+  EXPECT_EQ(state_.table[1].Description, "");
+  EXPECT_EQ(state_.table[2].Description, "Kept");
+}
+
+TEST_F(CategoryListTest, EmptyLineBetweenRecordsShiftsTheFields) {
+  ASSERT_EQ(Read("1,A,One\r\n\r\n2,B\r\n"), 0);
+  EXPECT_EQ(state_.CategoryCount, 2);
+  EXPECT_EQ(state_.table[2].DirNumber, "");
+  EXPECT_EQ(state_.table[2].CategoryCode, "2");
+  EXPECT_EQ(state_.table[2].Description, "B");
+}
+
+TEST_F(CategoryListTest, EndsAndErrors) {
+  struct Case {
+    const char* what;
+    std::string list;
+    int error;
+    std::int64_t count;
+  };
+  std::string list400, list401, list401_skipped;
+  for (int i = 1; i <= 400; ++i) list400 += std::to_string(i % 1000) + ",C,D\r\n";
+  list401 = list400 + "401,C,D\r\n";
+  list401_skipped = list400 + "401,\"C,D\",E\r\n";
+  const Case cases[] = {
+      {"empty file", "", 0, 0},
+      {"starts with the end mark", "\x1A" "1,A,B\r\n", 0, 0},
+      {"last record without line end", "1,A,B", 0, 1},
+      {"end mark after the last line end", "1,A,B\r\n\x1A", 0, 1},
+      {"ends with an empty line", "1,A,B\r\n\r\n", 62, 2},
+      {"ends inside a record", "1,A", 62, 1},
+      {"400 records", list400, 0, 400},
+      {"401 records", list401, 9, 401},
+      {"401st record skipped: stored nowhere, counted", list401_skipped, 0, 401},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_.CategoryCount = -1;
+    EXPECT_EQ(Read(c.list), c.error);
+    EXPECT_EQ(state_.CategoryCount, c.count);
+  }
+}
+
+TEST_F(CategoryListTest, CountLineInThreeColoursWithTheNumberInColumn52) {
+  ASSERT_EQ(Read("1,A,B\r\n2,C,D\r\n"), 0);
+  std::string row = console_.RowText(1);
+  EXPECT_EQ(row.substr(0, 53), "Number of Categories to process .................: 2 ");
+  EXPECT_EQ(console_.At(1, 1).foreground, 11);
+  EXPECT_EQ(console_.At(1, 33).foreground, 5);
+  EXPECT_EQ(console_.At(1, 52).foreground, 14);
+  EXPECT_EQ(console_.row(), 2);
+}
+
+}  // namespace
+}  // namespace listgen

@@ -1,0 +1,116 @@
+#include "config/entry_check.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace listgen {
+namespace {
+
+class EntryCheckTest : public ::testing::Test {
+ protected:
+  EntryCheckTest() : files_(MakePosixFileSystem(RealHostCalls())) {}
+
+  bool Check(const std::string& catdir, const std::string& fmsdir) {
+    state_.settings.CATDIR = catdir;
+    state_.settings.FMSDIR = fmsdir;
+    return CheckEntries(state_);
+  }
+
+  std::string Row(int row) const {
+    std::string text = console_.RowText(row);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+
+  std::string In(const std::string& name) const { return dir_.path().string() + "/" + name; }
+
+  testing::TempDir dir_;
+  Console console_;
+  std::unique_ptr<FileSystem> files_;
+  testing::FixedClock clock_{{1995, 3, 15}};
+  RunState state_{Platform{console_, *files_, clock_}};
+};
+
+TEST_F(EntryCheckTest, BothFoundGivesSixDotsAndDone) {
+  dir_.Write("CATS.LST", "");
+  dir_.Write("FMS.LST", "");
+  EXPECT_TRUE(Check(In("CATS.LST"), In("FMS.LST")));
+  EXPECT_EQ(Row(1), " Checking for valid Entries...... done");
+  EXPECT_EQ(console_.At(1, 28), (Cell{'.', 11, 0}));  // the first dot is light cyan
+  EXPECT_EQ(console_.At(1, 29), (Cell{'.', 7, 0}));
+  EXPECT_EQ(console_.row(), 1);
+  EXPECT_EQ(console_.column(), 39);
+}
+
+TEST_F(EntryCheckTest, MissingCategoryListStopsAtTheFirstDot) {
+  dir_.Write("FMS.LST", "");
+  EXPECT_FALSE(Check(In("NOPE.LST"), In("FMS.LST")));
+  EXPECT_EQ(Row(1), " Checking for valid Entries. No " + In("NOPE.LST") + " Found!");
+  EXPECT_EQ(console_.row(), 2);
+}
+
+TEST_F(EntryCheckTest, MissingListingStopsAtTheSecondDot) {
+  dir_.Write("CATS.LST", "");
+  testing::ScopedWorkingDirectory here(dir_.path());
+  EXPECT_FALSE(Check("CATS.LST", "FMS.LST"));
+  EXPECT_EQ(Row(1), " Checking for valid Entries.. No FMS.LST Found!");
+}
+
+TEST_F(EntryCheckTest, EmptyValueShowsTwoSpaces) {
+  EXPECT_FALSE(Check("", ""));
+  EXPECT_EQ(Row(1), " Checking for valid Entries. No  Found!");
+}
+
+TEST_F(EntryCheckTest, NotFoundTextPlacement) {
+  // 41 to 68 characters no longer fit behind the progress text: row 2.
+  EXPECT_FALSE(Check(std::string(41, 'U'), ""));
+  EXPECT_EQ(Row(1), " Checking for valid Entries.");
+  EXPECT_EQ(Row(2), " No " + std::string(41, 'U') + " Found!");
+
+  console_.Clear();
+  // 28 characters of progress text leave 52: a 40-character value fits exactly.
+  EXPECT_FALSE(Check(std::string(40, 'V'), ""));
+  EXPECT_EQ(Row(1), " Checking for valid Entries. No " + std::string(40, 'V') + " Found!");
+  EXPECT_EQ(console_.row(), 3);  // column 80 written, then the line end
+
+  console_.Clear();
+  EXPECT_FALSE(Check(std::string(69, 'W'), ""));  // 81 characters: starts behind the dot
+  EXPECT_EQ(console_.At(1, 29).character, ' ');
+  EXPECT_EQ(console_.At(1, 30).character, 'N');
+  EXPECT_EQ(Row(2), std::string(21, 'W') + " Found!");
+}
+
+TEST_F(EntryCheckTest, WhatPassesAndWhatDoesNot) {
+  dir_.Write("cats.lst", "");
+  dir_.Write("A.B.C", "");
+  dir_.Write("CATLIST", "");
+  dir_.Write(".HIDDEN.LST", "");
+  dir_.Write("FMS.LST", "");
+  std::filesystem::create_directory(dir_.path() / "SUBDIR.LST");
+  struct Case {
+    std::string value;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"CATS.LST", true},        // lower case on disk
+      {"cats.lst", true},
+      {"A.B.C", true},
+      {"CATLIST", true},         // no extension: passes when the file exists
+      {"*.LST", false},          // wildcards never pass
+      {"CAT?.LST", false},
+      {".HIDDEN.LST", false},    // hidden files are never found
+      {"SUBDIR.LST", false},     // nor directories
+      {"SUBDIR.LST\\", false},
+      {"=CATS.LST", false},
+      {"C:\\CATS.LST", false},   // no drives on this host
+      {"MISSING\\CATS.LST", false},
+  };
+  testing::ScopedWorkingDirectory here(dir_.path());
+  for (const Case& c : cases) {
+    console_.Clear();
+    EXPECT_EQ(Check(c.value, "FMS.LST"), c.passes) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace listgen

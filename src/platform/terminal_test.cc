@@ -1,0 +1,170 @@
+#include "platform/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace listgen {
+namespace {
+
+class StringStream : public OutputStream {
+ public:
+  void Write(std::string_view bytes) override { text += bytes; }
+  void Flush() override { ++flushes; }
+  std::string text;
+  int flushes = 0;
+};
+
+TEST(VtDisplay, MapsPcColoursToAnsi) {
+  struct Case {
+    int foreground, background;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {15, 3, "\x1b[0;97;46m"},  // bright white on cyan
+      {11, 0, "\x1b[0;96;40m"},  // light cyan
+      {5, 0, "\x1b[0;35;40m"},   // magenta
+      {14, 0, "\x1b[0;93;40m"},  // yellow is bright brown
+      {15, 4, "\x1b[0;97;41m"},  // bright white on red
+      {1, 6, "\x1b[0;34;43m"},   // blue on brown
+      {7, 0, "\x1b[0;37;40m"},
+  };
+  for (const Case& c : cases) {
+    StringStream out;
+    auto display = MakeVtDisplay(out, true);
+    Console console(25, display.get());
+    console.SetColour(c.foreground, c.background);
+    console.Print("x");
+    EXPECT_NE(out.text.find(std::string(c.sgr) + "x"), std::string::npos)
+        << c.foreground << " on " << c.background << ": " << out.text;
+  }
+}
+
+TEST(VtDisplay, PlacesEachRunAndResetsAttributesAtTheEnd) {
+  StringStream out;
+  auto display = MakeVtDisplay(out, true);
+  Console console(25, display.get());
+  console.Clear();
+  console.Locate(4, 52);
+  console.Print("AB");
+  console.Finish();
+  EXPECT_NE(out.text.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.text.find("\x1b[4;52HAB"), std::string::npos) << out.text;
+  EXPECT_EQ(out.text.substr(out.text.size() - 6), "AB\x1b[0m") << "the cursor is already there";
+  EXPECT_GE(out.flushes, 1);
+}
+
+TEST(VtDisplay, WithoutColourWritesNoSgr) {
+  StringStream out;
+  auto display = MakeVtDisplay(out, false);
+  Console console(25, display.get());
+  console.SetColour(15, 4);
+  console.Clear();
+  console.PrintLine("ERROR");
+  console.Finish();
+  EXPECT_EQ(out.text.find('m'), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("ERROR"), std::string::npos);
+}
+
+TEST(VtDisplay, ShowsEveryByteAsAGlyphNeverAsAControl) {
+  StringStream out;
+  auto display = MakeVtDisplay(out, true);
+  Console console(25, display.get());
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  console.Print(all);
+  console.Beep();
+  console.Finish();
+  // Strip the display's own sequences; what remains must hold no control byte.
+  std::string rest;
+  for (std::size_t i = 0; i < out.text.size(); ++i) {
+    if (out.text[i] == '\x1b') {
+      ASSERT_EQ(out.text[i + 1], '[');
+      i += 2;
+      while (i < out.text.size() && !std::isalpha(static_cast<unsigned char>(out.text[i]))) ++i;
+      continue;
+    }
+    rest += out.text[i];
+  }
+  int bells = 0;
+  for (char c : rest) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '\a') {
+      ++bells;
+      continue;
+    }
+    EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "control byte " << int(byte);
+  }
+  EXPECT_EQ(bells, 1);
+  EXPECT_NE(rest.find("\u263A"), std::string::npos);  // 0x01
+  EXPECT_NE(rest.find("\u2554"), std::string::npos);  // 0xC9
+  EXPECT_NE(rest.find("\u2302"), std::string::npos);  // 0x7F
+}
+
+TEST(VtDisplay, ScrollRepaintsTheBottomRow) {
+  StringStream out;
+  auto display = MakeVtDisplay(out, true);
+  Console console(3, display.get());
+  console.Locate(3, 1);
+  console.EndLine();
+  EXPECT_NE(out.text.find("\x1b[3;1H\x1b[S"), std::string::npos) << out.text;
+}
+
+struct TranscriptCase {
+  const char* what;
+  void (*draw)(Console&);
+  const char* transcript;
+};
+
+TEST(TranscriptDisplay, PrintsTextsAndLineEndsOnly) {
+  const TranscriptCase cases[] = {
+      {"line ends", [](Console& c) {
+         c.PrintLine("one");
+         c.Print("two");
+       },
+       "one\ntwo\n"},
+      {"wrapping adds no line end", [](Console& c) { c.Print(std::string(85, 'x')); },
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"},
+      {"placement on another row starts a line", [](Console& c) {
+         c.Print("done");
+         c.Locate(4, 1);
+         c.Print("next");
+       },
+       "done\nnext\n"},
+      {"placement back on the same row starts a line", [](Console& c) {
+         c.Print(" Checking.... done");
+         c.Locate(1, 1);
+         c.Print("box");
+       },
+       " Checking.... done\nbox\n"},
+      {"placement forward pads with spaces", [](Console& c) {
+         c.PrintLine(" ERROR 53");
+         c.Locate(std::nullopt, 19);
+         c.PrintLine("advice");
+       },
+       " ERROR 53\n                  advice\n"},
+      {"clear after text starts a line", [](Console& c) {
+         c.Print("partial");
+         c.Clear();
+         c.Print("report");
+       },
+       "partial\nreport\n"},
+      {"no bell, glyphs as UTF-8", [](Console& c) {
+         c.Print("\xC9\x1b\x07");
+         c.Beep();
+       },
+       "\u2554\u2190\u2022\n"},
+  };
+  for (const TranscriptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringStream out;
+    auto display = MakeTranscriptDisplay(out);
+    Console console(25, display.get());
+    c.draw(console);
+    console.Finish();
+    EXPECT_EQ(out.text, c.transcript);
+  }
+}
+
+}  // namespace
+}  // namespace listgen

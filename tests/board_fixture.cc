@@ -1,0 +1,40 @@
+#include "board_fixture.h"
+
+#include <cstdio>
+
+namespace listgen::testing {
+
+std::string ListingLine(const std::string& name, double size, const std::string& code) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%-12s%9.0f 03-01-95 A file for the board %s", name.c_str(),
+                size, code.c_str());
+  return line;
+}
+
+std::string ListingLines(const std::string& code, int count, long long total) {
+  std::string lines;
+  long long each = total / count;
+  for (int i = 0; i < count; ++i) {
+    long long size = i == count - 1 ? total - each * (count - 1) : each;
+    lines += ListingLine("F" + std::to_string(i) + ".ZIP", static_cast<double>(size), code) +
+             "\r\n";
+  }
+  return lines;
+}
+
+Board::Board(const std::string& categories, const std::string& listing,
+             const std::vector<std::string>& extra_config_lines) {
+  dir_.Write("CATS.LST", categories);
+  dir_.Write("FMS.LST", listing);
+  std::vector<std::string> config = {"CATDIR CATS.LST", "FMSDIR FMS.LST",
+                                     "OUTPUTFILE BULLETIN.TXT"};
+  config.insert(config.end(), extra_config_lines.begin(), extra_config_lines.end());
+  dir_.Write("BOARD.CFG", CrLfLines(config));
+}
+
+RunResult Board::Run(HostCalls& calls) const {
+  ScopedWorkingDirectory here(dir_.path());
+  return RunListgenInProcess({"BOARD.CFG"}, calls);
+}
+
+}  // namespace listgen::testing
