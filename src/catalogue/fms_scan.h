@@ -20,27 +20,67 @@ class CodeIndex {
   CodeIndex(const CategoryTable& table, std::int64_t last_slot);
 
   /// The slots, in ascending order, whose code equals `ending` byte for byte.
-  std::span<const std::int64_t> SlotsFor(std::string_view ending) const;
+  std::span<const std::uint16_t> SlotsFor(std::string_view ending) const {
+    const std::uint32_t key = KeyOf(ending);
+    for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & (buckets_.size() - 1)) {
+      const Bucket& entry = buckets_[bucket];
+      if (entry.key == key) return std::span(slots_).subspan(entry.first, entry.count);
+      if (entry.key == kNoKey) return {};
+    }
+  }
 
  private:
   static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
   struct Bucket {
     std::uint32_t key = kNoKey;
-    std::uint32_t first = 0;  // into slots_
-    std::uint32_t count = 0;
+    std::uint16_t first = 0;  // into slots_
+    std::uint16_t count = 0;
   };
 
-  static std::uint32_t KeyOf(std::string_view code);
-  std::size_t BucketOf(std::uint32_t key) const;
+  /// The length and the bytes of a code of up to three characters, as one number.
+  static std::uint32_t KeyOf(std::string_view code) {
+    auto byte = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(code[i]));
+    };
+    if (code.size() == 3) return 3u << 24 | byte(0) << 16 | byte(1) << 8 | byte(2);
+    std::uint32_t key = static_cast<std::uint32_t>(code.size()) << 24;
+    for (std::size_t i = 0; i < code.size(); ++i) key |= byte(i) << (8 * (2 - i));
+    return key;
+  }
+  std::size_t BucketOf(std::uint32_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B1u) >> 20) & (buckets_.size() - 1);
+  }
 
   std::vector<Bucket> buckets_;
-  std::vector<std::int64_t> slots_;
+  std::vector<std::uint16_t> slots_;
 };
 
-/// Credits one listing line to every slot from 1 to `bound` whose code equals
-/// its ending, unless it ends in a full stop. Past slot 400 raises error 9.
-void CreditLine(CategoryTable& table, const CodeIndex& index, std::int64_t bound,
-                const ListingLine& line);
+/// The counts of one scan, kept compact while the lines go by and written to
+/// the category table at the end.
+class ListingTally {
+ public:
+  /// Counts for slots 1 to `bound` of `table`, by their codes.
+  ListingTally(const CategoryTable& table, std::int64_t bound);
+
+  /// Credits a line to every slot whose code equals its ending, unless it
+  /// ends in a full stop. With more than 400 slots in use, the first such
+  /// line raises error 9 once slots 1 to 400 have been credited.
+  void Credit(const ListingLine& line, CategoryTable& table);
+
+  /// Writes FileCount, ByteTotal and LastFileSize of the counted slots.
+  void WriteTo(CategoryTable& table) const;
+
+ private:
+  struct Counts {
+    double files = 0;
+    double bytes = 0;
+    double last_size = 0;
+  };
+
+  std::int64_t bound_;
+  CodeIndex index_;
+  std::vector<Counts> counts_;  // by slot, from 0
+};
 
 /// Counts files and bytes per category over the file listing, sums
 /// TotalFiles and prints the announcement line.

@@ -30,10 +30,11 @@ std::vector<Tally> IndexedScan(const std::vector<std::string>& codes, const std:
   for (std::int64_t slot = 1; slot <= bound; ++slot) {
     table[slot].CategoryCode = codes[static_cast<std::size_t>(slot - 1)];
   }
-  CodeIndex index(table, bound);
+  ListingTally tally(table, bound);
   StringInputFile file(listing, chunk);
   ListingReader(file, block).ForEachLine(
-      [&](const ListingLine& line) { CreditLine(table, index, bound, line); });
+      [&](const ListingLine& line) { tally.Credit(line, table); });
+  tally.WriteTo(table);
   std::vector<Tally> tallies;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {
     tallies.push_back({table[slot].FileCount, table[slot].ByteTotal, table[slot].LastFileSize});

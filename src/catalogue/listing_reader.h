@@ -2,9 +2,15 @@
 #define LISTGEN_CATALOGUE_LISTING_READER_H_
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "config/text_reader.h"
 #include "platform/file_system.h"
@@ -24,7 +30,7 @@ struct ListingLine {
 /// character; the data ends at the physical end or the first 0x1A.
 class ListingReader {
  public:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 128 * 1024;
   static constexpr std::size_t kHeadLength = 21;
   static constexpr std::size_t kEndingLength = 3;
 
@@ -84,6 +90,28 @@ inline ListingLine ListingReader::PartialLine::View() const {
                      std::string_view(ending_ + kEndingLength - ending, ending), length_};
 }
 
+/// Calls `on_break` with the address of every CR in [begin, end), in order.
+/// Sixty-four bytes are compared at a time where the processor allows.
+template <typename OnBreak>
+inline void ForEachCarriageReturn(const char* begin, const char* end, OnBreak&& on_break) {
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+  for (; end - p >= 64; p += 64) {
+    auto matches = [&](int offset) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset));
+      return static_cast<std::uint64_t>(
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))));
+    };
+    std::uint64_t mask = matches(0) | matches(16) << 16 | matches(32) << 32 | matches(48) << 48;
+    for (; mask != 0; mask &= mask - 1) on_break(p + std::countr_zero(mask));
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == kCarriageReturn) on_break(p);
+  }
+}
+
 template <typename OnLine>
 void ListingReader::ForEachLine(OnLine&& on_line) {
   PartialLine partial;
@@ -91,35 +119,30 @@ void ListingReader::ForEachLine(OnLine&& on_line) {
   for (bool more = true; more;) {
     std::size_t size = file_.Read(block_.data(), block_.size());
     if (size == 0) break;
-    const char* p = block_.data();
-    const char* end = p + size;
-    if (const void* mark = std::memchr(p, kEndOfFileMark, size)) {
+    const char* line_start = block_.data();
+    const char* end = line_start + size;
+    if (const void* mark = std::memchr(line_start, kEndOfFileMark, size)) {
       end = static_cast<const char*>(mark);
       more = false;
     }
-    if (line_feed_may_follow && p < end && *p == kLineFeed) ++p;
+    if (line_feed_may_follow && line_start < end && *line_start == kLineFeed) ++line_start;
     line_feed_may_follow = false;
-    while (p < end) {
-      const char* cr = static_cast<const char*>(
-          std::memchr(p, kCarriageReturn, static_cast<std::size_t>(end - p)));
-      if (cr == nullptr) {
-        partial.Append(p, static_cast<std::size_t>(end - p));
-        break;
-      }
+    ForEachCarriageReturn(line_start, end, [&](const char* cr) {
       if (partial.active()) {
-        partial.Append(p, static_cast<std::size_t>(cr - p));
+        partial.Append(line_start, static_cast<std::size_t>(cr - line_start));
         on_line(partial.View());
         partial.Clear();
       } else {
-        on_line(WholeLine(p, cr));
+        on_line(WholeLine(line_start, cr));
       }
-      p = cr + 1;
-      if (p == end) {
+      line_start = cr + 1;
+      if (line_start == end) {
         line_feed_may_follow = true;
-      } else if (*p == kLineFeed) {
-        ++p;
+      } else if (*line_start == kLineFeed) {
+        ++line_start;
       }
-    }
+    });
+    if (line_start < end) partial.Append(line_start, static_cast<std::size_t>(end - line_start));
   }
   if (partial.active()) on_line(partial.View());
 }

@@ -91,17 +91,4 @@ double TextToNumber(std::string_view text) {
   return value;
 }
 
-double SizeFieldToNumber(std::string_view field) {
-  if (field.size() > 18) return TextToNumber(field);  // beyond what the fast path can add up
-  std::size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
-  std::uint64_t value = 0;
-  for (; i < field.size(); ++i) {
-    char c = field[i];
-    if (!IsDigit(c)) return TextToNumber(field);
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return static_cast<double>(value);
-}
-
 }  // namespace listgen

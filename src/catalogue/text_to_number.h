@@ -1,6 +1,9 @@
 #ifndef LISTGEN_CATALOGUE_TEXT_TO_NUMBER_H_
 #define LISTGEN_CATALOGUE_TEXT_TO_NUMBER_H_
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace listgen {
@@ -13,9 +16,48 @@ namespace listgen {
 /// without digits gives 0. A value beyond the range of a double raises 6.
 double TextToNumber(std::string_view text);
 
+namespace internal {
+
+constexpr std::uint64_t EachByte(std::uint8_t byte) { return 0x0101010101010101ull * byte; }
+
+/// Eight bytes of a size field, first in the lowest byte, read as a number
+/// when they are spaces followed by digits; false for any other form.
+inline bool SpacesThenDigits(std::uint64_t bytes, std::uint64_t& value) {
+  // 0x01 in each byte that is a space, found exactly (no carry between bytes).
+  const std::uint64_t v = bytes ^ EachByte(' ');
+  const std::uint64_t low7 = EachByte(0x7F);
+  const std::uint64_t spaces = ~(((v & low7) + low7) | v | low7) >> 7;
+  const std::uint64_t space_run = spaces * 0xFF;
+  if ((space_run & (space_run + 1)) != 0) return false;  // a space after a non-space
+  const std::uint64_t digits = bytes + spaces * 0x10;    // spaces become leading zeros
+  if ((digits & EachByte(0xF0)) != EachByte(0x30)) return false;
+  if ((((digits & EachByte(0x0F)) + EachByte(0x06)) & EachByte(0xF0)) != 0) return false;
+  // Eight digits at once: pairs, then fours, then the whole.
+  std::uint64_t n = digits - EachByte('0');
+  n = (n * 10) + (n >> 8);
+  n = (((n & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((n >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+  value = n;
+  return true;
+}
+
+}  // namespace internal
+
 /// TextToNumber for the common size field, spaces then digits, read without
 /// a general conversion; any other form takes the full grammar.
-double SizeFieldToNumber(std::string_view field);
+inline double SizeFieldToNumber(std::string_view field) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (field.size() == 9 && field[8] >= '0' && field[8] <= '9') {
+      std::uint64_t first_eight;
+      std::memcpy(&first_eight, field.data(), sizeof first_eight);
+      std::uint64_t value;
+      if (internal::SpacesThenDigits(first_eight, value)) {
+        return static_cast<double>(value * 10 + static_cast<std::uint64_t>(field[8] - '0'));
+      }
+    }
+  }
+  return TextToNumber(field);
+}
 
 }  // namespace listgen
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 
 #include "platform/clock.h"
@@ -38,10 +39,22 @@ class CategoryTable {
  public:
   static constexpr std::int64_t kLastSlot = 400;
 
-  Category& operator[](std::int64_t slot);
-  const Category& operator[](std::int64_t slot) const;
+  Category& operator[](std::int64_t slot) {
+    CheckSlot(slot);
+    return slots_[static_cast<std::size_t>(slot)];
+  }
+  const Category& operator[](std::int64_t slot) const {
+    CheckSlot(slot);
+    return slots_[static_cast<std::size_t>(slot)];
+  }
 
  private:
+  static void CheckSlot(std::int64_t slot) {
+    if (slot < 0 || slot > kLastSlot) RaiseOutOfRange();
+  }
+  [[noreturn]] static void RaiseOutOfRange(
+      std::source_location where = std::source_location::current());
+
   std::array<Category, kLastSlot + 1> slots_;
 };
 
