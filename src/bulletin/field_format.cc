@@ -1,5 +1,6 @@
 #include "bulletin/field_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,9 +25,12 @@ std::string FormatThousands(double value) {
 
 std::string DotFill(std::string& text, std::int64_t width) {
   // A text longer than the field keeps only as much as fits with its colour
-  // code; the dot count then comes out negative below and raises error 5,
-  // as for every text of width - 2 characters or more.
-  if (Length(text) > width) text.resize(static_cast<std::size_t>(width));
+  // code (nothing for a negative width); the dot count then comes out
+  // negative below and raises error 5, as for every text of width - 2
+  // characters or more.
+  if (Length(text) > width) {
+    text.resize(static_cast<std::size_t>(std::max<std::int64_t>(width, 0)));
+  }
   text += "{C8";
   return text + PadChars(width - Length(text), '.');
 }

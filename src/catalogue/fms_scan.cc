@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <map>
+#include <thread>
 
 #include "catalogue/text_to_number.h"
 #include "errors/failure.h"
@@ -38,17 +40,30 @@ CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot) {
   }
 }
 
-ListingTally::ListingTally(const CategoryTable& table, std::int64_t bound)
-    : bound_(bound),
-      index_(table, std::min(bound, CategoryTable::kLastSlot)),
-      counts_(static_cast<std::size_t>(std::min(bound, CategoryTable::kLastSlot) + 1)) {}
+namespace {
+
+/// Sums of whole numbers below this are exact in a double, in any order.
+constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+
+bool IsExactCount(double size) {
+  return size >= 0 && size < kExactLimit &&
+         static_cast<double>(static_cast<std::uint64_t>(size)) == size;
+}
+
+}  // namespace
+
+ListingTally::ListingTally(const CodeIndex& index, std::int64_t bound)
+    : index_(&index),
+      bound_(bound),
+      counts_(static_cast<std::size_t>(std::clamp<std::int64_t>(bound, 0, CategoryTable::kLastSlot) + 1)) {}
 
 void ListingTally::Credit(const ListingLine& line, CategoryTable& table) {
   if (bound_ < 1) return;
   if (line.length > 0 && line.ending.back() == '.') return;
-  std::span<const std::uint16_t> slots = index_.SlotsFor(line.ending);
+  std::span<const std::uint16_t> slots = index_->SlotsFor(line.ending);
   if (!slots.empty()) {
     const double size = SizeFieldToNumber(SizeField(line));
+    exact_ = exact_ && IsExactCount(size);
     for (std::uint16_t slot : slots) {
       Counts& counts = counts_[slot];
       counts.last_size = size;
@@ -64,6 +79,19 @@ void ListingTally::Credit(const ListingLine& line, CategoryTable& table) {
   }
 }
 
+bool ListingTally::Append(const ListingTally& later) {
+  exact_ = exact_ && later.exact_;
+  for (std::size_t slot = 1; slot < counts_.size(); ++slot) {
+    const Counts& more = later.counts_[slot];
+    if (more.files == 0) continue;
+    counts_[slot].files += more.files;
+    counts_[slot].bytes += more.bytes;
+    counts_[slot].last_size = more.last_size;
+    exact_ = exact_ && counts_[slot].bytes < kExactLimit;
+  }
+  return exact_;
+}
+
 void ListingTally::WriteTo(CategoryTable& table) const {
   for (std::size_t slot = 1; slot < counts_.size(); ++slot) {
     Category& category = table[static_cast<std::int64_t>(slot)];
@@ -71,6 +99,87 @@ void ListingTally::WriteTo(CategoryTable& table) const {
     category.ByteTotal = counts_[slot].bytes;
     category.LastFileSize = counts_[slot].last_size;
   }
+}
+
+unsigned ScanOptions::DefaultScanThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+namespace {
+
+/// What one thread found in its stretch of the listing.
+struct Stretch {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  ListingTally tally;
+  bool met_end_mark = false;
+  std::exception_ptr failure;
+};
+
+/// The stretches a parallel scan reads, or none when one pass is better:
+/// a pipe or device, a small file, or more than 400 slots (whose error
+/// must come at the first counted line).
+std::vector<Stretch> PlanStretches(const InputFile& file, const CodeIndex& index,
+                                   std::int64_t bound, const ScanOptions& options) {
+  std::vector<Stretch> stretches;
+  const std::optional<std::uint64_t> size = file.Size();
+  if (!size || bound > CategoryTable::kLastSlot || options.threads < 2) return stretches;
+  const std::uint64_t count =
+      std::min<std::uint64_t>(options.threads, *size / std::max<std::uint64_t>(options.min_stretch, 1));
+  if (count < 2) return stretches;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    stretches.push_back(Stretch{*size * i / count, *size * (i + 1) / count,
+                                ListingTally(index, bound), false, nullptr});
+  }
+  return stretches;
+}
+
+void ReadStretch(InputFile& file, const ScanOptions& options, CategoryTable& table,
+                 Stretch& stretch) {
+  try {
+    ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
+    stretch.met_end_mark = reader.ForEachLine(
+        [&](const ListingLine& line) { stretch.tally.Credit(line, table); });
+  } catch (...) {
+    stretch.failure = std::current_exception();
+  }
+}
+
+/// Scans the stretches in parallel and writes the counts; false when they
+/// cannot be added up exactly as one pass would (the caller then makes one).
+bool TallyInParallel(InputFile& file, CategoryTable& table, std::vector<Stretch>& stretches,
+                     const ScanOptions& options) {
+  {
+    std::vector<std::jthread> threads;
+    for (Stretch& stretch : stretches) {
+      threads.emplace_back(
+          [&file, &options, &table, part = &stretch] { ReadStretch(file, options, table, *part); });
+    }
+  }
+  ListingTally& total = stretches.front().tally;
+  for (Stretch& stretch : stretches) {
+    // In order: what one pass would have met first is what counts.
+    if (stretch.failure) std::rethrow_exception(stretch.failure);
+    if (&stretch.tally != &total && !total.Append(stretch.tally)) return false;
+    if (!total.exact()) return false;
+    if (stretch.met_end_mark) break;
+  }
+  total.WriteTo(table);
+  return true;
+}
+
+}  // namespace
+
+void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
+                  const ScanOptions& options) {
+  const CodeIndex index(table, std::min(bound, CategoryTable::kLastSlot));
+  std::vector<Stretch> stretches = PlanStretches(file, index, bound, options);
+  if (!stretches.empty() && TallyInParallel(file, table, stretches, options)) return;
+  ListingTally tally(index, bound);
+  ListingReader(file, options.block_size).ForEachLine([&](const ListingLine& line) {
+    tally.Credit(line, table);
+  });
+  tally.WriteTo(table);
 }
 
 void ScanFmsListing(RunState& state) {
@@ -81,11 +190,7 @@ void ScanFmsListing(RunState& state) {
 
   state.input = state.files.OpenForReading(state.settings.FMSDIR);
   const std::int64_t bound = state.CategoryCount;
-  ListingTally tally(state.table, bound);
-  ListingReader(*state.input).ForEachLine([&](const ListingLine& line) {
-    tally.Credit(line, state.table);
-  });
-  tally.WriteTo(state.table);
+  TallyListing(*state.input, state.table, bound);
 
   state.TotalFiles = 0;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {

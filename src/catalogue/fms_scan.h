@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,7 @@ class CodeIndex {
 
   /// The slots, in ascending order, whose code equals `ending` byte for byte.
   std::span<const std::uint16_t> SlotsFor(std::string_view ending) const {
+    if (ending.size() > ListingReader::kEndingLength) return {};  // no such code is indexed
     const std::uint32_t key = KeyOf(ending);
     for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & (buckets_.size() - 1)) {
       const Bucket& entry = buckets_[bucket];
@@ -55,17 +57,25 @@ class CodeIndex {
   std::vector<std::uint16_t> slots_;
 };
 
-/// The counts of one scan, kept compact while the lines go by and written to
-/// the category table at the end.
+/// The counts of one scan, or of one stretch of the listing, kept compact
+/// while the lines go by and written to the category table at the end.
 class ListingTally {
  public:
-  /// Counts for slots 1 to `bound` of `table`, by their codes.
-  ListingTally(const CategoryTable& table, std::int64_t bound);
+  /// Counts for slots 1 to `bound`, found through `index`, which must outlive it.
+  ListingTally(const CodeIndex& index, std::int64_t bound);
 
   /// Credits a line to every slot whose code equals its ending, unless it
   /// ends in a full stop. With more than 400 slots in use, the first such
-  /// line raises error 9 once slots 1 to 400 have been credited.
+  /// line raises error 9 once slots 1 to 400 have been credited in `table`.
   void Credit(const ListingLine& line, CategoryTable& table);
+
+  /// Adds the counts of the stretch that follows this one. False when the
+  /// sums could then differ from one scan's in their last bits.
+  [[nodiscard]] bool Append(const ListingTally& later);
+
+  /// True while every size counted is a whole number from 0 to 2^53, so
+  /// that the sums do not depend on the order they were formed in.
+  bool exact() const { return exact_; }
 
   /// Writes FileCount, ByteTotal and LastFileSize of the counted slots.
   void WriteTo(CategoryTable& table) const;
@@ -77,10 +87,28 @@ class ListingTally {
     double last_size = 0;
   };
 
+  const CodeIndex* index_;
   std::int64_t bound_;
-  CodeIndex index_;
   std::vector<Counts> counts_;  // by slot, from 0
+  bool exact_ = true;
 };
+
+/// How a listing is read.
+struct ScanOptions {
+  /// Threads for a listing that can be read at offsets; 1 reads it in one pass.
+  unsigned threads = DefaultScanThreads();
+  /// No stretch of a parallel scan is smaller than this.
+  std::uint64_t min_stretch = 16u << 20;
+  std::size_t block_size = ListingReader::kBlockSize;
+
+  static unsigned DefaultScanThreads();
+};
+
+/// Counts every line of `file` for slots 1 to `bound` of `table` and writes
+/// the counts there. A large regular file is read in stretches by several
+/// threads at once; the counts are those of one pass in every case.
+void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
+                  const ScanOptions& options = {});
 
 /// Counts files and bytes per category over the file listing, sums
 /// TotalFiles and prints the announcement line.

@@ -22,19 +22,25 @@ std::ostream& operator<<(std::ostream& out, const Tally& t) {
   return out << "{files " << t.files << ", bytes " << t.bytes << ", last " << t.last << "}";
 }
 
+/// How the indexed scan reads: in one pass, or in stretches on threads.
+struct Reading {
+  std::size_t chunk = 1 << 20;  // what one read of the file gives at most
+  std::size_t block = 1 << 16;
+  unsigned threads = 1;
+  std::uint64_t min_stretch = 1;
+};
+
 /// The indexed scan over `listing` for slots carrying `codes`.
 std::vector<Tally> IndexedScan(const std::vector<std::string>& codes, const std::string& listing,
-                               std::size_t chunk = 1 << 20, std::size_t block = 1 << 16) {
+                               const Reading& reading = {}) {
   CategoryTable table;
   const auto bound = static_cast<std::int64_t>(codes.size());
   for (std::int64_t slot = 1; slot <= bound; ++slot) {
     table[slot].CategoryCode = codes[static_cast<std::size_t>(slot - 1)];
   }
-  ListingTally tally(table, bound);
-  StringInputFile file(listing, chunk);
-  ListingReader(file, block).ForEachLine(
-      [&](const ListingLine& line) { tally.Credit(line, table); });
-  tally.WriteTo(table);
+  StringInputFile file(listing, reading.chunk, reading.threads > 1);
+  TallyListing(file, table, bound,
+               ScanOptions{reading.threads, reading.min_stretch, reading.block});
   std::vector<Tally> tallies;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {
     tallies.push_back({table[slot].FileCount, table[slot].ByteTotal, table[slot].LastFileSize});
@@ -112,7 +118,7 @@ TEST(Scan, CreditingRules) {
 
 TEST(Scan, LongLinesUseTheirLastThreeCharacters) {
   std::string line = "LONGNAME.ZIP    54321" + std::string(5000, 'd') + "UTL";
-  EXPECT_EQ(IndexedScan({"UTL"}, line + "\r\n" + line, 7, 64),
+  EXPECT_EQ(IndexedScan({"UTL"}, line + "\r\n" + line, {.chunk = 7, .block = 64}),
             (std::vector<Tally>{{2, 108642, 54321}}));
 }
 
@@ -150,10 +156,13 @@ TEST(Scan, IndexedScanEqualsSlotBySlotScan) {
                                           "UTL ", "GA", "BUS", "", "UTLX"};
   for (int round = 0; round < 60; ++round) {
     std::string listing = RandomListing(random, codes);
-    std::size_t chunk = 1 + random() % 97;
-    std::size_t block = 1 + random() % 61;
+    Reading one_pass{.chunk = 1 + random() % 97, .block = 1 + random() % 61};
+    Reading stretches = one_pass;
+    stretches.threads = 2 + static_cast<unsigned>(random() % 7);
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(IndexedScan(codes, listing, chunk, block), SlotBySlotScan(codes, listing));
+    const std::vector<Tally> expected = SlotBySlotScan(codes, listing);
+    EXPECT_EQ(IndexedScan(codes, listing, one_pass), expected);
+    EXPECT_EQ(IndexedScan(codes, listing, stretches), expected) << stretches.threads;
   }
 }
 

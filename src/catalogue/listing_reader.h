@@ -34,11 +34,20 @@ class ListingReader {
   static constexpr std::size_t kHeadLength = 21;
   static constexpr std::size_t kEndingLength = 3;
 
+  /// The whole file, read sequentially.
   explicit ListingReader(InputFile& file, std::size_t block_size = kBlockSize)
       : file_(file), block_(block_size) {}
 
+  /// The lines that start at offsets `begin` to `end` (excluded) of a file
+  /// that has a Size(), read at offsets; the last of them is followed past
+  /// `end` to its line end. Readers of adjacent ranges share out the lines.
+  ListingReader(InputFile& file, std::uint64_t begin, std::uint64_t end,
+                std::size_t block_size = kBlockSize)
+      : file_(file), block_(block_size), at_offsets_(true), offset_(begin), end_(end) {}
+
+  /// Hands every line to `on_line`; true when the end-of-file mark ended the data.
   template <typename OnLine>
-  void ForEachLine(OnLine&& on_line);
+  bool ForEachLine(OnLine&& on_line);
 
  private:
   /// The part of a line read so far when it runs over a block boundary.
@@ -58,9 +67,18 @@ class ListingReader {
   };
 
   static ListingLine WholeLine(const char* begin, const char* end);
+  std::size_t NextBlock();
+  /// The byte at `offset`, or -1 past the end.
+  int ByteAt(std::uint64_t offset);
+  /// True when the byte before the range is not a line end: the range then
+  /// starts inside a line that belongs to the range before it.
+  bool StartsInsideALine(bool& line_feed_may_follow);
 
   InputFile& file_;
   std::vector<char> block_;
+  bool at_offsets_ = false;
+  std::uint64_t offset_ = 0;
+  std::uint64_t end_ = UINT64_MAX;
 };
 
 inline ListingLine ListingReader::WholeLine(const char* begin, const char* end) {
@@ -90,8 +108,9 @@ inline ListingLine ListingReader::PartialLine::View() const {
                      std::string_view(ending_ + kEndingLength - ending, ending), length_};
 }
 
-/// Calls `on_break` with the address of every CR in [begin, end), in order.
-/// Sixty-four bytes are compared at a time where the processor allows.
+/// Calls `on_break` with the address of every CR in [begin, end), in order,
+/// until it returns false. Sixty-four bytes are compared at a time where the
+/// processor allows.
 template <typename OnBreak>
 inline void ForEachCarriageReturn(const char* begin, const char* end, OnBreak&& on_break) {
   const char* p = begin;
@@ -104,31 +123,66 @@ inline void ForEachCarriageReturn(const char* begin, const char* end, OnBreak&& 
           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))));
     };
     std::uint64_t mask = matches(0) | matches(16) << 16 | matches(32) << 32 | matches(48) << 48;
-    for (; mask != 0; mask &= mask - 1) on_break(p + std::countr_zero(mask));
+    for (; mask != 0; mask &= mask - 1) {
+      if (!on_break(p + std::countr_zero(mask))) return;
+    }
   }
 #endif
   for (; p < end; ++p) {
-    if (*p == kCarriageReturn) on_break(p);
+    if (*p == kCarriageReturn && !on_break(p)) return;
   }
 }
 
+inline std::size_t ListingReader::NextBlock() {
+  std::size_t size = at_offsets_ ? file_.ReadAt(offset_, block_.data(), block_.size())
+                                 : file_.Read(block_.data(), block_.size());
+  offset_ += size;
+  return size;
+}
+
+inline int ListingReader::ByteAt(std::uint64_t offset) {
+  char byte = 0;
+  return file_.ReadAt(offset, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+}
+
+inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {
+  if (!at_offsets_ || offset_ == 0) return false;
+  // A line starts here after a CR, or after the LF that a CR took with it.
+  const int last = ByteAt(offset_ - 1);
+  line_feed_may_follow = last == kCarriageReturn;
+  const bool after_cr_lf = last == kLineFeed && offset_ >= 2 && ByteAt(offset_ - 2) == kCarriageReturn;
+  return !line_feed_may_follow && !after_cr_lf;
+}
+
 template <typename OnLine>
-void ListingReader::ForEachLine(OnLine&& on_line) {
+bool ListingReader::ForEachLine(OnLine&& on_line) {
   PartialLine partial;
-  bool line_feed_may_follow = false;  // the previous block ended in CR
-  for (bool more = true; more;) {
-    std::size_t size = file_.Read(block_.data(), block_.size());
+  bool line_feed_may_follow = false;  // the byte before the block was a CR
+  bool inside_earlier_line = StartsInsideALine(line_feed_may_follow);
+  bool met_mark = false;
+  while (!met_mark) {
+    const std::uint64_t block_offset = offset_;
+    const std::size_t size = NextBlock();
     if (size == 0) break;
-    const char* line_start = block_.data();
-    const char* end = line_start + size;
-    if (const void* mark = std::memchr(line_start, kEndOfFileMark, size)) {
+    const char* block = block_.data();
+    const char* line_start = block;
+    const char* end = block + size;
+    const void* mark = std::memchr(block, kEndOfFileMark, size);
+    if (mark != nullptr) {
       end = static_cast<const char*>(mark);
-      more = false;
+      met_mark = true;
     }
+    auto past_range = [&] {
+      return block_offset + static_cast<std::uint64_t>(line_start - block) >= end_;
+    };
     if (line_feed_may_follow && line_start < end && *line_start == kLineFeed) ++line_start;
     line_feed_may_follow = false;
+    if (!inside_earlier_line && !partial.active() && past_range()) return false;
+    bool range_done = false;
     ForEachCarriageReturn(line_start, end, [&](const char* cr) {
-      if (partial.active()) {
+      if (inside_earlier_line) {
+        inside_earlier_line = false;
+      } else if (partial.active()) {
         partial.Append(line_start, static_cast<std::size_t>(cr - line_start));
         on_line(partial.View());
         partial.Clear();
@@ -141,10 +195,16 @@ void ListingReader::ForEachLine(OnLine&& on_line) {
       } else if (*line_start == kLineFeed) {
         ++line_start;
       }
+      range_done = past_range();
+      return !range_done;
     });
-    if (line_start < end) partial.Append(line_start, static_cast<std::size_t>(end - line_start));
+    if (range_done) return false;
+    if (!inside_earlier_line && line_start < end) {
+      partial.Append(line_start, static_cast<std::size_t>(end - line_start));
+    }
   }
   if (partial.active()) on_line(partial.View());
+  return met_mark;
 }
 
 }  // namespace listgen

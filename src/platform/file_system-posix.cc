@@ -20,6 +20,9 @@ namespace listgen {
 
 int HostCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 ssize_t HostCalls::Read(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
+ssize_t HostCalls::ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  return ::pread(fd, buffer, size, offset);
+}
 ssize_t HostCalls::Write(int fd, const void* buffer, size_t size) {
   return ::write(fd, buffer, size);
 }
@@ -144,16 +147,32 @@ class PosixInputFile : public InputFile {
   ~PosixInputFile() override { calls_.Close(fd_); }
 
   std::size_t Read(char* buffer, std::size_t size) override {
+    return Retried([&] { return calls_.Read(fd_, buffer, size); });
+  }
+
+  std::optional<std::uint64_t> Size() const override { return size_; }
+
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    return Retried(
+        [&] { return calls_.ReadAt(fd_, buffer, size, static_cast<off_t>(offset)); });
+  }
+
+  /// Regular files of known size can be read at offsets.
+  void SetSize(std::uint64_t size) { size_ = size; }
+
+ private:
+  template <typename Call>
+  static std::size_t Retried(Call&& call) {
     for (;;) {
-      ssize_t n = calls_.Read(fd_, buffer, size);
+      ssize_t n = call();
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) RaiseErrno(errno);
     }
   }
 
- private:
   HostCalls& calls_;
   int fd_;
+  std::optional<std::uint64_t> size_;
 };
 
 /// Writes through a buffer to a descriptor, either a temporary file that is
@@ -231,6 +250,7 @@ class PosixFileSystem : public FileSystem {
     struct stat info {};
     if (::fstat(fd, &info) != 0) RaiseErrno(errno);
     if (S_ISDIR(info.st_mode)) Raise(kPathFileAccessError);
+    if (S_ISREG(info.st_mode)) file->SetSize(static_cast<std::uint64_t>(info.st_size));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return file;
   }

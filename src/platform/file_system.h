@@ -2,7 +2,9 @@
 #define LISTGEN_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,15 @@ class InputFile {
   /// Reads up to `size` bytes into `buffer`; 0 means the physical end.
   /// A host failure raises its mapped error number.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  /// The size of a regular file, which can then be read at any offset by
+  /// several threads at once; nullopt for a pipe or a device.
+  virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
+  /// Reads up to `size` bytes from `offset` without moving the sequential
+  /// position; 0 at the physical end. Only for files that have a Size().
+  virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
+    (void)offset, (void)buffer, (void)size;
+    return 0;
+  }
 };
 
 /// A file being written as a whole. A regular file is written beside its

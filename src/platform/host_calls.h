@@ -20,6 +20,7 @@ class HostCalls {
   virtual ~HostCalls() = default;
   virtual int Open(const char* path, int flags, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, size_t size);
+  virtual ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset);
   virtual ssize_t Write(int fd, const void* buffer, size_t size);
   virtual int Fsync(int fd);
   virtual int Close(int fd);
