@@ -7,7 +7,9 @@ Cases:
                  nothing on stderr, the bulletin written
   file           stdout a regular file: the same
   no-argument    no argument: LISTGEN.CFG of the current directory is used
-  closed-stdout  stdout and stdin closed (>&- <&-): the bulletin is written, status 0
+  closed-stdout  stdout closed (>&-): the bulletin is written, status 0, and the
+                 transcript does not end up in it
+  closed-stdout-stdin  stdout and stdin closed (>&- <&-): the same
   closed-all     stdin, stdout and stderr closed: the same, and the transcript
                  did not end up in the bulletin
   stdout-full    stdout on /dev/full: the run still writes the bulletin, status 0
@@ -16,14 +18,14 @@ Cases:
 
 import os
 import shlex
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (RUN_TIMEOUT, Result, TempDir, check_bulletin, check_exit,  # noqa: E402
+from e2e_lib import (RUN_TIMEOUT, Result, SkipCase, TempDir, check_bulletin, check_exit,  # noqa: E402
                      check_transcript, check_transcript_safety, clean_env,
                      expected_transcript_lines, leftover_temporaries, main, run_pipe, run_shell,
                      write_board)
-import subprocess  # noqa: E402
 
 
 def check_plain(ck, result, what, expected=None):
@@ -82,7 +84,6 @@ def closed_case(redirections):
 
 def case_stdout_full(listgen, ck):
     if not os.path.exists("/dev/full"):
-        from e2e_lib import SkipCase
         raise SkipCase("/dev/full missing")
     with TempDir() as work:
         write_board(work)
@@ -114,7 +115,8 @@ if __name__ == "__main__":
         "pipe": case_pipe,
         "file": case_file,
         "no-argument": case_no_argument,
-        "closed-stdout": closed_case(">&- <&-"),
+        "closed-stdout": closed_case(">&-"),
+        "closed-stdout-stdin": closed_case(">&- <&-"),
         "closed-all": closed_case(">&- <&- 2>&-"),
         "stdout-full": case_stdout_full,
         "broken-pipe": case_broken_pipe,

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# `cpack -G DEB` builds a Debian package whose fields are right and whose
+# unpacked program writes the example board's bulletin; lintian, when
+# installed, reports no error.
+#
+#   deb_package.sh BUILD_DIR SOURCE_DIR
+#     (CPACK: the cpack to use; LISTGEN_VERSION: the project's version)
+. "$(dirname "$0")/common.sh"
+
+command -v dpkg-deb > /dev/null || skip "dpkg-deb is not installed"
+cpack=${CPACK:-cpack}
+command -v "$cpack" > /dev/null || skip "cpack is not installed"
+
+# Into a directory of this test's own, so parallel runs do not clash.
+out="$work/out"
+(cd "$build_dir" && "$cpack" -G DEB -B "$out") > "$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB failed"
+}
+shopt -s nullglob
+debs=("$out"/*.deb)
+[ ${#debs[@]} -eq 1 ] || fail "expected one .deb in $out, found ${#debs[@]}"
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = listgen ] || fail "Package is '$(field Package)'"
+if [ -n "${LISTGEN_VERSION:-}" ]; then
+  [ "$(field Version)" = "$LISTGEN_VERSION" ] ||
+    fail "Version is '$(field Version)', not $LISTGEN_VERSION"
+fi
+arch=$(field Architecture)
+if command -v dpkg > /dev/null; then
+  [ "$arch" = "$(dpkg --print-architecture)" ] ||
+    fail "Architecture is '$arch', not $(dpkg --print-architecture)"
+else
+  [ -n "$arch" ] || fail "no Architecture"
+fi
+depends=$(field Depends)
+echo "$depends" | grep -Eq '(^|, )libc6( |,|$)' || fail "Depends '$depends' does not name libc6"
+if command -v dpkg-shlibdeps > /dev/null; then
+  # Computed from the binary, so it carries the library versions.
+  echo "$depends" | grep -Eq 'libc6 \(>= [0-9]' ||
+    fail "Depends '$depends' has no libc6 version: dpkg-shlibdeps was not used"
+fi
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+description=$(field Description)
+[ "$(echo "$description" | wc -l)" -ge 2 ] || fail "the Description has no long part"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+[ -x "$root/usr/bin/listgen" ] || fail "the package has no usr/bin/listgen"
+check_man_page "$root/usr/share/man/man1/listgen.1.gz"
+[ -f "$root/usr/share/doc/listgen/copyright" ] || fail "the package has no copyright file"
+run_board "$root/usr/bin/listgen" "$work/run"
+
+if command -v lintian > /dev/null; then
+  lintian "$deb" > "$work/lintian.txt" 2>&1 || true
+  cat "$work/lintian.txt"
+  if grep -q '^E: ' "$work/lintian.txt"; then
+    fail "lintian reports errors"
+  fi
+else
+  echo "lintian is not installed: package not linted"
+fi
+echo "PASS: $(basename "$deb")"
