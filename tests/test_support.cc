@@ -43,8 +43,8 @@ std::vector<std::string> TempDir::NamesStartingWith(const std::string& prefix) c
   return names;
 }
 
-std::string RunResult::Row(int row) const {
-  std::string text = console->RowText(row);
+std::string TrimmedRow(const Console& console, int row) {
+  std::string text = console.RowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

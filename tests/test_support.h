@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "errors/failure.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -80,12 +82,28 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// A screen row's text with its trailing spaces removed.
+std::string TrimmedRow(const Console& console, int row);
+
+/// For testing one phase at a time: a run state over a fresh directory, a
+/// test console, the host's files and a fixed date.
+class PhaseTest : public ::testing::Test {
+ protected:
+  PhaseTest() : files_(MakePosixFileSystem(RealHostCalls())) {}
+  std::string Row(int row) const { return TrimmedRow(console_, row); }
+
+  TempDir dir_;
+  Console console_;
+  std::unique_ptr<FileSystem> files_;
+  FixedClock clock_{{1995, 3, 15}};
+  RunState state_{Platform{console_, *files_, clock_}};
+};
+
 /// The outcome of a run in-process: its exit status and its screen.
 struct RunResult {
   int status = 0;
   std::unique_ptr<Console> console;
-  /// The text of a screen row with trailing spaces removed.
-  std::string Row(int row) const;
+  std::string Row(int row) const { return TrimmedRow(*console, row); }
 };
 
 /// Runs listgen with `arguments` (program name excluded) in the current directory.

@@ -64,21 +64,13 @@ TEST(ReadField, FieldBeyondTheTextLimitIsError14) {
   EXPECT_EQ(ErrorRaisedBy([&] { ReadField(reader); }), kOutOfStringSpace);
 }
 
-class CategoryListTest : public ::testing::Test {
+class CategoryListTest : public testing::PhaseTest {
  protected:
-  CategoryListTest() : files_(MakePosixFileSystem(RealHostCalls())) {}
-
   /// Reads `list` as the category list; the error number raised, or 0.
   int Read(const std::string& list) {
     state_.settings.CATDIR = dir_.Write("CATS.LST", list);
     return ErrorRaisedBy([&] { ReadCategoryList(state_); });
   }
-
-  testing::TempDir dir_;
-  Console console_;
-  std::unique_ptr<FileSystem> files_;
-  testing::FixedClock clock_{{1995, 3, 15}};
-  RunState state_{Platform{console_, *files_, clock_}};
 };
 
 TEST_F(CategoryListTest, RecordsGoToSlotsFromOne) {

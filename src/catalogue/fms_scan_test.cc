@@ -166,20 +166,12 @@ TEST(Scan, IndexedScanEqualsSlotBySlotScan) {
   }
 }
 
-class ScanPhaseTest : public ::testing::Test {
+class ScanPhaseTest : public testing::PhaseTest {
  protected:
-  ScanPhaseTest() : files_(MakePosixFileSystem(RealHostCalls())) {}
-
   int Scan(const std::string& listing) {
     state_.settings.FMSDIR = dir_.Write("FMS.LST", listing);
     return testing::ErrorRaisedBy([&] { ScanFmsListing(state_); });
   }
-
-  testing::TempDir dir_;
-  Console console_;
-  std::unique_ptr<FileSystem> files_;
-  testing::FixedClock clock_{{1995, 3, 15}};
-  RunState state_{Platform{console_, *files_, clock_}};
 };
 
 TEST_F(ScanPhaseTest, SumsTotalFilesAndPrintsTheAnnouncement) {

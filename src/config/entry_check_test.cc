@@ -7,28 +7,15 @@
 namespace listgen {
 namespace {
 
-class EntryCheckTest : public ::testing::Test {
+class EntryCheckTest : public testing::PhaseTest {
  protected:
-  EntryCheckTest() : files_(MakePosixFileSystem(RealHostCalls())) {}
-
   bool Check(const std::string& catdir, const std::string& fmsdir) {
     state_.settings.CATDIR = catdir;
     state_.settings.FMSDIR = fmsdir;
     return CheckEntries(state_);
   }
 
-  std::string Row(int row) const {
-    std::string text = console_.RowText(row);
-    return text.erase(text.find_last_not_of(' ') + 1);
-  }
-
   std::string In(const std::string& name) const { return dir_.path().string() + "/" + name; }
-
-  testing::TempDir dir_;
-  Console console_;
-  std::unique_ptr<FileSystem> files_;
-  testing::FixedClock clock_{{1995, 3, 15}};
-  RunState state_{Platform{console_, *files_, clock_}};
 };
 
 TEST_F(EntryCheckTest, BothFoundGivesSixDotsAndDone) {

@@ -5,14 +5,14 @@
 #include <new>
 
 #include "errors/failure.h"
+#include "test_support.h"
 
 namespace listgen {
 namespace {
 
-std::string Row(const Console& console, int row) {
-  std::string text = console.RowText(row);
-  return text.erase(text.find_last_not_of(' ') + 1);
-}
+using testing::TrimmedRow;
+
+std::string Row(const Console& console, int row) { return TrimmedRow(console, row); }
 
 TEST(ErrorTrap, ReportLayoutForNumbersInTheTable) {
   struct Case {

@@ -759,8 +759,17 @@ class Tmux:
                      shell_command)
 
     def capture(self, escapes):
+        """The visible pane; -N keeps the spaces the program wrote at line ends."""
         args = ["capture-pane", "-p", "-N", "-t", "e2e"] + (["-e"] if escapes else [])
-        return self.command(*args).decode("utf-8", "replace")
+        p = subprocess.run([self.exe, "-u", "-f", "/dev/null", "-L", self.name, *args],
+                           env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=30)
+        if p.returncode != 0:
+            message = p.stderr.decode(errors="replace")
+            if "-N" in message or "unknown flag" in message or "invalid option" in message:
+                raise SkipCase(f"this tmux has no capture-pane -N (3.1 or later needed): {message}")
+            raise RuntimeError(f"tmux capture-pane failed: {message}")
+        return p.stdout.decode("utf-8", "replace")
 
     def wait_for(self, done_file, marker="AFTER", timeout=RUN_TIMEOUT):
         """Waits until the pane's command has written `done_file` and the pane

@@ -10,6 +10,10 @@ Cases:
   normal-run       title box, settings report, count line, rows, total, Bye...,
                    the colours of each, and default colours after the run
   no-color         NO_COLOR=1: the same characters at the same places, no colour
+  scrolling        a pane of 8 rows: the screen scrolls, the last lines stay in view
+  wrapping         report values ending in column 80, longer than a row, or not fitting
+  scrolling-wrapping  the same values on a pane of 7 rows, scrolling under them
+  wrap-not-found   a not-found text too long for row 1 starts on row 2
   missing-config   the error report for a missing configuration file, status 53
   missing-catlist  the entry check line for a missing category list, status 53,
                    no bulletin written
@@ -26,64 +30,79 @@ from e2e_lib import (ANNOUNCEMENT, BLACK, BOX_BOTTOM, BOX_TOP, COUNT_LABEL, OLD_
                      parse_capture, read, read_rc, row_text, screen_row, tallies, write_board)
 
 
-def run_in_pane(ck, listgen, workdir, cwd, args, env_assignments=()):
-    """Runs the binary in a fresh tmux pane; returns (rc, screen, plain lines)."""
+def run_in_pane(ck, listgen, workdir, cwd, args, env_assignments=(), rows=25):
+    """Runs the binary in a fresh 80-column tmux pane; returns (rc, screen, plain lines)."""
     rc_file = os.path.join(workdir, "rc.txt")
+    if os.path.exists(rc_file):
+        os.unlink(rc_file)
     with Tmux(workdir) as tmux:
-        tmux.start(pane_command(listgen, args, cwd, rc_file, env_assignments))
+        tmux.start(pane_command(listgen, args, cwd, rc_file, env_assignments), rows=rows)
         finished = tmux.wait_for(rc_file)
         coloured = tmux.capture(True)
         plain = tmux.capture(False)
     ck.require(finished, "the run did not finish in the pane (no AFTER); pane shows:\n" + plain)
-    screen = parse_capture(coloured)
-    plain_lines = plain.split("\n")[:25]
+    screen = parse_capture(coloured, rows=rows)
+    plain_lines = (plain.split("\n") + [""] * rows)[:rows]
     # The colour capture, its escapes taken out, shows what the plain capture shows.
-    for row in range(1, 26):
+    for row in range(1, rows + 1):
         shown = plain_lines[row - 1] if row <= len(plain_lines) else ""
         ck.equal(row_text(screen, row).rstrip(), shown.rstrip(),
                  f"capture with -e against capture without it, row {row}")
     return read_rc(rc_file), screen, plain_lines
 
 
-def expected_normal_screen():
-    """(row, column, text, fg, bg) pieces of a normal run on an 80 x 25 pane."""
-    pieces = [(1, 1, BOX_TOP, 15, 3), (3, 1, BOX_BOTTOM, 15, 3)]
-    values = ["LISTGEN.CFG ", "CATS.LST", "FMS.LST", "BULLETIN.TXT"]
-    for row, ((label, leader), value) in enumerate(zip(REPORT_LABELS, values), 4):
-        pieces += [(row, 1, label, 11, BLACK), (row, 1 + len(label), leader, 5, BLACK),
-                   (row, 52, value, 14, BLACK)]
-    pieces += [(8, 1, COUNT_LABEL[0], 11, BLACK), (8, 33, COUNT_LABEL[1], 5, BLACK),
-               (8, 52, str(len(CATEGORIES)), 14, BLACK), (9, 1, ANNOUNCEMENT, 13, BLACK)]
+TITLE = object()  # stands for the title line, whose end is the implementer's text
+
+
+def report_lines(values):
+    """Lines of the settings report for values that fit their rows."""
+    lines = []
+    for (label, leader), value in zip(REPORT_LABELS, values):
+        lines.append([(1, label, 11, BLACK), (1 + len(label), leader, 5, BLACK),
+                      (52, value, 14, BLACK)])
+    return lines
+
+
+def tail_lines():
+    """From the count line to AFTER, for the standard board."""
+    lines = [[(1, COUNT_LABEL[0], 11, BLACK), (33, COUNT_LABEL[1], 5, BLACK),
+              (52, str(len(CATEGORIES)), 14, BLACK)],
+             [(1, ANNOUNCEMENT, 13, BLACK)], []]
     rows = tallies()
-    row = 11
-    for tally in rows:
-        pieces.append((row, 1, screen_row(*tally), 15, BLACK))
-        row += 1
-    pieces.append((row, 1, " Total Files... " + str(sum(t[2] for t in rows)), 15, BLACK))
-    pieces.append((row + 1, 1, "Bye...", 7, BLACK))
-    pieces.append((row + 2, 1, "AFTER", None, None))
-    return pieces
+    lines += [[(1, screen_row(*tally), 15, BLACK)] for tally in rows]
+    lines.append([(1, " Total Files... " + str(sum(t[2] for t in rows)), 15, BLACK)])
+    lines.append([(1, "Bye...", 7, BLACK)])
+    lines.append([(1, "AFTER", None, None)])
+    return lines
+
+
+def normal_lines():
+    """The lines a normal run shows, pieces of (column, text, fg, bg), AFTER last."""
+    box = [[(1, BOX_TOP, 15, 3)], [(1, TITLE, 15, 3)], [(1, BOX_BOTTOM, 15, 3)]]
+    return box + report_lines(["LISTGEN.CFG ", "CATS.LST", "FMS.LST", "BULLETIN.TXT"]) + tail_lines()
+
+
+def check_lines(ck, screen, lines, colour, what, rows=25):
+    """Row r of the screen shows lines[r - 1] and is blank past its last piece."""
+    for row in range(1, rows + 1):
+        pieces = lines[row - 1] if row <= len(lines) else []
+        end = 0
+        for column, text, fg, bg in pieces:
+            if not colour:
+                fg, bg = None, None
+            if text is TITLE:
+                text = row_text(screen, row)[:78]
+                ck.expect(text.startswith(TITLE_START),
+                          f"{what}: row {row} should be the title line, starting {TITLE_START!r}: "
+                          f"{text!r}")
+            check_cells(ck, screen, row, column, text, fg, bg, what)
+            end = max(end, column + len(text) - 1)
+        if end < 80:
+            check_blank(ck, screen, row, end + 1, 80, what, (0, None) if colour else (None,))
 
 
 def check_normal_screen(ck, screen, colour):
-    pieces = expected_normal_screen()
-    ends = {}
-    for row, column, text, fg, bg in pieces:
-        if not colour:
-            fg, bg = None, None
-        check_cells(ck, screen, row, column, text, fg, bg, "normal run")
-        ends[row] = max(ends.get(row, 0), column + len(text) - 1)
-    # The title line: 78 characters in bright white on cyan, starting with the title.
-    title = row_text(screen, 2)[:78]
-    ck.expect(title.startswith(TITLE_START), f"title line should start {TITLE_START!r}: {title!r}")
-    check_cells(ck, screen, 2, 1, title, 15 if colour else None, 3 if colour else None, "title line")
-    ends[2] = 78
-    # Columns 79-80 of the box rows are not written; every row is blank past its text.
-    for row in range(1, 26):
-        end = ends.get(row, 0)
-        if end < 80:
-            check_blank(ck, screen, row, end + 1, 80, "normal run",
-                        (0, None) if colour else (None,))
+    check_lines(ck, screen, normal_lines(), colour, "normal run")
 
 
 def case_normal_run(listgen, ck):
@@ -110,12 +129,89 @@ def case_no_color(listgen, ck):
                     if cell.fg is not None or cell.bg is not None or cell.bold]
         ck.expect(not coloured, f"NO_COLOR=1: cells with a colour or attribute: {coloured[:5]}")
         check_normal_screen(ck, screen, colour=False)
-        os.unlink(os.path.join(work, "rc.txt"))
         rc2, _, plain_colour = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"])
         ck.equal(rc2, 0, "exit status without NO_COLOR")
         for row in range(25):
             ck.equal(plain[row].rstrip(), plain_colour[row].rstrip(),
                      f"row {row + 1} with NO_COLOR=1 against the coloured run")
+
+
+def case_scrolling(listgen, ck):
+    """A pane of 8 rows: the output scrolls, the last 8 lines stay in view."""
+    with TempDir() as work:
+        board = os.path.join(work, "board")
+        os.mkdir(board)
+        write_board(board)
+        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"], rows=8)
+        ck.equal(rc, 0, "exit status")
+        lines = normal_lines()
+        check_lines(ck, screen, lines[-8:], True, "scrolled screen of 8 rows", rows=8)
+        check_bulletin(ck, os.path.join(board, "BULLETIN.TXT"))
+
+
+def wrapping_board(board):
+    """A board whose report values sit at the right edge: CATDIR ends exactly in
+    column 80 (an empty row follows), FMSDIR is longer than 80 characters (starts
+    in column 52 and runs on), OUTPUTFILE does not fit behind its leader (starts
+    in column 1 of the next row). Returns (the lines shown, the bulletin path)."""
+    cat_dir, fms_dirs = "ABCDEFGHIJKLMNOPQRST", ["D" * 45, "E" * 36]
+    os.makedirs(os.path.join(board, cat_dir))
+    os.makedirs(os.path.join(board, *fms_dirs))
+    catdir = cat_dir + "\\CATS.LST"                       # 29 characters
+    fmsdir = "\\".join(fms_dirs) + "\\FMS.LST"            # 90 characters
+    output = "B" * 40 + ".TXT"                             # 44 characters
+    assert (len(catdir), len(fmsdir), len(output)) == (29, 90, 44)
+    write_board(board, catdir=catdir, fmsdir=fmsdir, output=output)
+    os.rename(os.path.join(board, "CATS.LST"), os.path.join(board, cat_dir, "CATS.LST"))
+    os.rename(os.path.join(board, "FMS.LST"), os.path.join(board, *fms_dirs, "FMS.LST"))
+    labels = REPORT_LABELS
+    lines = normal_lines()[:3] + report_lines(["LISTGEN.CFG "])
+    lines += [[(1, labels[1][0], 11, BLACK), (19, labels[1][1], 5, BLACK), (52, catdir, 14, BLACK)],
+              [],
+              [(1, labels[2][0], 11, BLACK), (18, labels[2][1], 5, BLACK),
+               (52, fmsdir[:29], 14, BLACK)],
+              [(1, fmsdir[29:], 14, BLACK)],
+              [(1, labels[3][0], 11, BLACK), (28, labels[3][1], 5, BLACK)],
+              [(1, output, 14, BLACK)]]
+    return lines + tail_lines(), os.path.join(board, output)
+
+
+def case_wrapping(listgen, ck):
+    with TempDir() as work:
+        board = os.path.join(work, "board")
+        lines, bulletin = wrapping_board(board)
+        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"])
+        ck.equal(rc, 0, "exit status")
+        check_lines(ck, screen, lines, True, "report with long values")
+        check_bulletin(ck, bulletin)
+
+
+def case_scrolling_wrapping(listgen, ck):
+    """The long values on a pane of 7 rows: values end in column 80 of the bottom
+    row, and the screen scrolls under them."""
+    with TempDir() as work:
+        board = os.path.join(work, "board")
+        lines, bulletin = wrapping_board(board)
+        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"], rows=7)
+        ck.equal(rc, 0, "exit status")
+        check_lines(ck, screen, lines[-7:], True, "long values on 7 rows", rows=7)
+        check_bulletin(ck, bulletin)
+
+
+def case_wrap_not_found(listgen, ck):
+    """A not-found text that does not fit behind the progress text starts in
+    column 1 of row 2."""
+    with TempDir() as work:
+        board = os.path.join(work, "board")
+        os.mkdir(board)
+        value = "N" * 46 + ".LST"
+        write_board(board, catdir=value)
+        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"])
+        ck.equal(rc, 53, "exit status")
+        lines = [[(1, " Checking for valid Entries.", 11, BLACK)],
+                 [(1, " No " + value + " Found! ", 7, BLACK)],
+                 [(1, "AFTER", None, None)]]
+        check_lines(ck, screen, lines, True, "long not-found text")
 
 
 def case_missing_config(listgen, ck):
@@ -181,6 +277,10 @@ if __name__ == "__main__":
     sys.exit(main({
         "normal-run": case_normal_run,
         "no-color": case_no_color,
+        "scrolling": case_scrolling,
+        "wrapping": case_wrapping,
+        "scrolling-wrapping": case_scrolling_wrapping,
+        "wrap-not-found": case_wrap_not_found,
         "missing-config": case_missing_config,
         "missing-catlist": case_missing_catlist,
         "missing-listing": case_missing_listing,

@@ -37,8 +37,8 @@ else
 fi
 depends=$(field Depends)
 echo "$depends" | grep -Eq '(^|, )libc6( |,|$)' || fail "Depends '$depends' does not name libc6"
-if command -v dpkg-shlibdeps > /dev/null; then
-  # Computed from the binary, so it carries the library versions.
+if grep -q 'CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON"' "$build_dir/CPackConfig.cmake"; then
+  # Computed by dpkg-shlibdeps from the binary, so it carries library versions.
   echo "$depends" | grep -Eq 'libc6 \(>= [0-9]' ||
     fail "Depends '$depends' has no libc6 version: dpkg-shlibdeps was not used"
 fi
@@ -49,7 +49,7 @@ description=$(field Description)
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 [ -x "$root/usr/bin/listgen" ] || fail "the package has no usr/bin/listgen"
-check_man_page "$root/usr/share/man/man1/listgen.1.gz"
+check_man_page "$root/usr/share/man/man1"
 [ -f "$root/usr/share/doc/listgen/copyright" ] || fail "the package has no copyright file"
 run_board "$root/usr/bin/listgen" "$work/run"
 

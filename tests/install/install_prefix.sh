@@ -14,14 +14,7 @@ prefix="$work/prefix"
 }
 
 [ -x "$prefix/bin/listgen" ] || fail "no executable $prefix/bin/listgen"
-if [ -f "$prefix/share/man/man1/listgen.1.gz" ]; then
-  page="$prefix/share/man/man1/listgen.1.gz"
-elif [ -f "$prefix/share/man/man1/listgen.1" ]; then
-  page="$prefix/share/man/man1/listgen.1"
-else
-  fail "no manual page in $prefix/share/man/man1"
-fi
-check_man_page "$page"
+check_man_page "$prefix/share/man/man1"
 [ -f "$prefix/share/doc/listgen/copyright" ] || fail "no copyright file in share/doc/listgen"
 
 # The installed program must not depend on the build tree: run it from a
