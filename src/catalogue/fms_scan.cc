@@ -62,8 +62,15 @@ void ListingTally::Credit(const ListingLine& line, CategoryTable& table) {
   if (line.length > 0 && line.ending.back() == '.') return;
   std::span<const std::uint16_t> slots = index_->SlotsFor(line.ending);
   if (!slots.empty()) {
-    const double size = SizeFieldToNumber(SizeField(line));
-    exact_ = exact_ && IsExactCount(size);
+    const std::string_view field = SizeField(line);
+    std::uint64_t plain;
+    double size;
+    if (ReadPlainSizeField(field, plain)) {
+      size = static_cast<double>(plain);  // at most nine digits: always exact
+    } else {
+      size = TextToNumber(field);
+      exact_ = exact_ && IsExactCount(size);
+    }
     for (std::uint16_t slot : slots) {
       Counts& counts = counts_[slot];
       counts.last_size = size;

@@ -43,20 +43,26 @@ inline bool SpacesThenDigits(std::uint64_t bytes, std::uint64_t& value) {
 
 }  // namespace internal
 
-/// TextToNumber for the common size field, spaces then digits, read without
-/// a general conversion; any other form takes the full grammar.
-inline double SizeFieldToNumber(std::string_view field) {
+/// Reads the common form of a size field, 9 characters of spaces then
+/// digits, without a general conversion; false for every other form.
+inline bool ReadPlainSizeField(std::string_view field, std::uint64_t& value) {
   if constexpr (std::endian::native == std::endian::little) {
     if (field.size() == 9 && field[8] >= '0' && field[8] <= '9') {
       std::uint64_t first_eight;
       std::memcpy(&first_eight, field.data(), sizeof first_eight);
-      std::uint64_t value;
       if (internal::SpacesThenDigits(first_eight, value)) {
-        return static_cast<double>(value * 10 + static_cast<std::uint64_t>(field[8] - '0'));
+        value = value * 10 + static_cast<std::uint64_t>(field[8] - '0');
+        return true;
       }
     }
   }
-  return TextToNumber(field);
+  return false;
+}
+
+/// TextToNumber of a size field, the common form read the fast way.
+inline double SizeFieldToNumber(std::string_view field) {
+  std::uint64_t value;
+  return ReadPlainSizeField(field, value) ? static_cast<double>(value) : TextToNumber(field);
 }
 
 }  // namespace listgen
