@@ -41,15 +41,21 @@ class FdOutputStream : public OutputStream {
   std::string buffer_;
 };
 
+/// The settings report is placed on row 4.
+constexpr int kLowestScreen = 4;
+
 bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
 
-int TerminalRows(int fd) {
+/// The rows the screen gets on this terminal, or 0 when it is too small to
+/// draw on: narrower than the screen, or too low for the settings report.
+int UsableRows(int fd) {
   winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
-  return Console::kDefaultRows;
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return Console::kDefaultRows;
+  if (size.ws_col < Console::kColumns || size.ws_row < kLowestScreen) return 0;
+  return size.ws_row;
 }
 
 }  // namespace
@@ -60,8 +66,9 @@ StandardOutput OpenStandardOutput() {
   const char* term = std::getenv("TERM");
   bool vt = ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
             std::string_view(term) != "dumb";
-  if (vt) {
-    out.rows = TerminalRows(STDOUT_FILENO);
+  const int rows = vt ? UsableRows(STDOUT_FILENO) : 0;
+  if (rows > 0) {
+    out.rows = rows;
     out.display = MakeVtDisplay(*out.stream, !EnvironmentSet("NO_COLOR"));
   } else {
     out.display = MakeTranscriptDisplay(*out.stream);

@@ -33,7 +33,8 @@ struct StandardOutput {
 };
 
 /// Chooses the display: a VT screen on a terminal whose TERM is set and not
-/// "dumb" (without colour when NO_COLOR is set and not empty), else a transcript.
+/// "dumb" and that holds the screen (80 columns, 4 rows at least), without
+/// colour when NO_COLOR is set and not empty; else a transcript.
 StandardOutput OpenStandardOutput();
 
 /// Reopens a closed standard stream on /dev/null (so no file the run opens can

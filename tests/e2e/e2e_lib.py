@@ -426,9 +426,11 @@ ANNOUNCEMENT = "   Compiling list, Categories without files will be skipped..."
 
 
 def expected_transcript_lines(cfg_name="LISTGEN.CFG", catdir="CATS.LST", fmsdir="FMS.LST",
-                              output="BULLETIN.TXT", categories=CATEGORIES, files=FILES):
-    """The transcript of a successful run, title line left out (None in its place)."""
-    rows = tallies(categories, files)
+                              output="BULLETIN.TXT", categories=CATEGORIES, files=FILES, rows=None):
+    """The transcript of a successful run, title line left out (None in its place).
+    `rows` ((DirNumber, Description, FileCount, ByteTotal) each) replaces the
+    tallies of `files`."""
+    rows = tallies(categories, files) if rows is None else rows
     values = [cfg_name + " ", catdir, fmsdir, output]
     lines = [" Checking for valid Entries...... done", BOX_TOP, None, BOX_BOTTOM]
     lines += [label + leader + value for (label, leader), value in zip(REPORT_LABELS, values)]
@@ -467,14 +469,14 @@ def entry_failure_text(dots, value):
     return " Checking for valid Entries" + "." * dots + " No " + value + " Found! \n"
 
 
-def check_bulletin(ck, path, categories=CATEGORIES, files=FILES):
+def check_bulletin(ck, path, categories=CATEGORIES, files=FILES, rows=None):
     """The bulletin of Part 4.1 for the board (the date only checked for its form)."""
     try:
         data = read(path)
     except OSError as e:
         ck.expect(False, f"bulletin {path} not readable: {e}")
         return
-    rows = tallies(categories, files)
+    rows = tallies(categories, files) if rows is None else rows
     total = sum(r[2] for r in rows)
     run = "\u2550" * 77
     expected = ["{CD\u2554" + run + "\u2557", None, "{CD\u255A" + run + "\u255D",
@@ -734,8 +736,11 @@ class Tmux:
         if self.exe is None:
             raise SkipCase("tmux is not installed")
         self.name = f"lg-e2e-{os.getpid()}-{secrets.token_hex(4)}"
-        self.env = clean_env(TMUX_TMPDIR=workdir)
+        # The socket goes into the test's directory unless that path is too long
+        # for a socket name; then tmux's own directory holds it until the end.
+        self.env = clean_env(TMUX_TMPDIR=workdir if len(workdir) <= 60 else None)
         self.started = False
+        self.socket = None
 
     def __enter__(self):
         return self
@@ -743,6 +748,11 @@ class Tmux:
     def __exit__(self, *exc):
         if self.started:
             self.command("kill-server", check=False)
+            if self.socket and os.path.exists(self.socket):
+                try:
+                    os.unlink(self.socket)  # tmux leaves the socket file behind
+                except OSError:
+                    pass
         return False
 
     def command(self, *args, check=True):
@@ -757,6 +767,8 @@ class Tmux:
         self.started = True
         self.command("new-session", "-d", "-s", "e2e", "-x", str(cols), "-y", str(rows),
                      shell_command)
+        path = self.command("display-message", "-p", "-t", "e2e", "#{socket_path}", check=False)
+        self.socket = path.decode(errors="replace").strip() or None
 
     def capture(self, escapes):
         """The visible pane; -N keeps the spaces the program wrote at line ends."""

@@ -25,6 +25,7 @@ Cases:
                            in the configuration
   odd-catlist              the same in the category list
   odd-listing              the same in the FMS listing
+  huge-lines               lines of a megabyte in each input file: a result or error 14
   fuzz                     200 deterministic mutations of the three input files: every
                            run ends with a result or a numbered error report
   config-symlink           the configuration file, or a directory on its path, a link
@@ -153,9 +154,8 @@ def case_output_missing_directory(listgen, ck):
     with TempDir() as work:
         for output in ("NODIR\\BULLETIN.TXT", "NODIR/BULLETIN.TXT", "BULLETIN.TXT/X/Y.TXT"):
             args = board_with_old_bulletin(work, output=output)
-            number = 76
             result = run_pipe(listgen, args, work)
-            expect_error(ck, result, number, f"OUTPUTFILE {output}")
+            expect_error(ck, result, 76, f"OUTPUTFILE {output}")
             expect_old_bulletin(ck, work, f"OUTPUTFILE {output}")
             ck.expect(not os.path.exists(os.path.join(work, "NODIR")), "NODIR was created")
 
@@ -385,6 +385,37 @@ def case_odd_listing(listgen, ck):
                        "listing with long lines of NUL and high bytes")
 
 
+def case_huge_lines(listgen, ck):
+    """Lines of a megabyte end in a result or in error 14 (a text longer than the
+    program's limit), never in a crash, and within the time limit."""
+    with TempDir() as work:
+        big = b"y" * 1_000_000
+        result = run_board(listgen, work, cfg=b"; " + big + b"\r\n" + cfg_bytes())
+        what = "configuration with a comment line of a megabyte"
+        if result.rc == 0:
+            expect_success(ck, result, work, what)
+        else:
+            expect_error(ck, result, 14, what)
+            expect_old_bulletin(ck, work, what)
+        result = run_board(listgen, work, cfg=cfg_bytes(output="B" + "x" * 1_000_000))
+        expect_error(ck, result, 14 if result.rc == 14 else 64, "OUTPUTFILE of a megabyte")
+        expect_old_bulletin(ck, work, "OUTPUTFILE of a megabyte")
+        result = run_board(listgen, work, fms=fms_bytes() + big + b"GAM\r\n")
+        what = "listing with a line of a megabyte ending in GAM"
+        if result.rc == 0:
+            expect_success(ck, result, work, what, files=FILES + [("BIG", 0, "GAM")])
+        else:
+            expect_error(ck, result, 14, what)
+            expect_old_bulletin(ck, work, what)
+        result = run_board(listgen, work, cats=cats_bytes() + b'5,BIG,"' + big + b'"\r\n')
+        what = "category list with a description of a megabyte"
+        if result.rc == 0:
+            expect_success_shape(ck, result, work, what)
+        else:
+            expect_error(ck, result, 14, what)
+            expect_old_bulletin(ck, work, what)
+
+
 def mutate(rng, data, count):
     data = bytearray(data)
     specials = [0x00, 0x1A, 0x0D, 0x0A, 0x22, 0x2C, 0x2E, 0x20, 0x09, 0x1B, 0x7F, 0xFF, 0x9B]
@@ -402,13 +433,15 @@ def mutate(rng, data, count):
 
 
 def case_fuzz(listgen, ck):
-    rng = random.Random(20240601)
+    # LISTGEN_E2E_FUZZ_RUNS and LISTGEN_E2E_FUZZ_SEED allow a longer hunt by hand.
+    runs = int(os.environ.get("LISTGEN_E2E_FUZZ_RUNS", "200"))
+    rng = random.Random(int(os.environ.get("LISTGEN_E2E_FUZZ_SEED", "20240601")))
     report = re.compile(r"(?:^|\n) ERROR (\d+), (.*) \n {18} Please double check your settings "
                         r"and rerun\.\.\.\n\Z", re.S)
     with TempDir() as work:
         cfg_head = b"; fuzzed\r\nWORKDIR .\r\nCATDIR CATS.LST\r\nFMSDIR FMS.LST\r\n"
         cfg_tail = b"\r\nOUTPUTFILE BULLETIN.TXT\r\n"  # never mutated: no writes elsewhere
-        for iteration in range(200):
+        for iteration in range(runs):
             target = iteration % 3
             cfg, cats, fms = cfg_head, cats_bytes(), fms_bytes()
             n = rng.randrange(1, 9)
@@ -552,6 +585,15 @@ def case_bulletin_fails_midway(listgen, ck):
             expect_old_bulletin(ck, work, what)
             ck.equal(oct(stat.S_IMODE(os.stat(os.path.join(work, "BULLETIN.TXT")).st_mode)),
                      oct(0o640), f"{what}: permission bits of the old bulletin")
+        # The location of a failure outside the table is the same on every run.
+        locations = []
+        for _ in range(2):
+            result = run_pipe(listgen, ["LISTGEN.CFG"], work)
+            m = re.search(rb" ERROR 15,  AT PGM-CTR (\d+) \n", result.out)
+            locations.append(int(m.group(1)) if m else None)
+        ck.expect(locations[0] is not None and locations[0] == locations[1] and
+                  0 <= locations[0] < 2 ** 32,
+                  f"error 15: the location should be one 32-bit number on every run: {locations}")
         # Without an old bulletin, none is left behind.
         os.unlink(os.path.join(work, "BULLETIN.TXT"))
         expect_error(ck, run_pipe(listgen, ["LISTGEN.CFG"], work), 15, "no old bulletin")
@@ -635,6 +677,7 @@ if __name__ == "__main__":
         "odd-config": case_odd_config,
         "odd-catlist": case_odd_catlist,
         "odd-listing": case_odd_listing,
+        "huge-lines": case_huge_lines,
         "fuzz": case_fuzz,
         "config-symlink": case_config_symlink,
         "case-insensitive": case_case_insensitive,

@@ -1,0 +1,176 @@
+# Installation of the manual page and documents, and the Debian package.
+#
+#   cmake -S . -B build && cmake --build build
+#   cmake --install build --prefix /usr/local      # bin/listgen, share/man/man1/listgen.1.gz
+#   (cd build && cpack -G DEB)                     # listgen_<version>_<arch>.deb
+#
+# Included at the end of the top-level CMakeLists.txt, after project(), so
+# PROJECT_VERSION and the listgen target are known.
+
+include(GNUInstallDirs)
+
+set(LISTGEN_PACKAGE_MAINTAINER "listgen developers <listgen@example.org>"
+    CACHE STRING "Maintainer field of the Debian package: name and e-mail address")
+
+set(listgen_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/listgen")
+set(listgen_man_dir "${CMAKE_INSTALL_MANDIR}/man1")
+set(listgen_generated "${PROJECT_BINARY_DIR}/packaging")
+file(MAKE_DIRECTORY "${listgen_generated}")
+
+# Documents that Debian's policy asks of every package: a copyright file and,
+# for a package without a separate Debian revision, a changelog.
+# The copyright file carries the project's licence when one is there.
+set(listgen_licence_text "")
+foreach(candidate LICENSE LICENSE.txt LICENSE.md COPYING)
+  if(EXISTS "${PROJECT_SOURCE_DIR}/${candidate}")
+    file(READ "${PROJECT_SOURCE_DIR}/${candidate}" listgen_licence_text)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${PROJECT_SOURCE_DIR}/${candidate}")
+    break()
+  endif()
+endforeach()
+if(listgen_licence_text STREQUAL "")
+  set(listgen_licence_text
+      "The listgen developers have not yet published licence terms for listgen.\n")
+endif()
+
+# The release date of this version, for the changelog and the copyright
+# year; SOURCE_DATE_EPOCH, when set, takes its place. A fixed date keeps the
+# generated files, and so the package, the same from one configure to the next.
+set(listgen_release_date "Tue, 22 Dec 2026 00:00:00 +0000")
+set(listgen_release_year "2026")
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP listgen_release_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  string(TIMESTAMP listgen_release_year "%Y" UTC)
+endif()
+
+# file(CONFIGURE) rewrites a file only when its text changes, so a
+# reconfigure does not make the build compress it again.
+file(CONFIGURE OUTPUT "${listgen_generated}/copyright" @ONLY CONTENT
+"listgen @PROJECT_VERSION@: the file-area bulletin maker for RBBS-PC boards.
+
+Copyright @listgen_release_year@ the listgen developers.
+
+@listgen_licence_text@")
+file(CONFIGURE OUTPUT "${listgen_generated}/changelog" @ONLY CONTENT
+"listgen (@PROJECT_VERSION@) unstable; urgency=medium
+
+  * listgen @PROJECT_VERSION@.
+
+ -- @LISTGEN_PACKAGE_MAINTAINER@  @listgen_release_date@
+")
+
+# Manual pages and changelogs are installed compressed (gzip -9n: best
+# compression, no name or time stamp in the header, so the bytes depend only
+# on the text). The compression happens at build time, so concurrent installs
+# from the same build tree never write the same file. Without gzip the files
+# are installed as they are.
+find_program(LISTGEN_GZIP gzip)
+mark_as_advanced(LISTGEN_GZIP)
+set(listgen_man_page "${PROJECT_SOURCE_DIR}/man/listgen.1")
+if(LISTGEN_GZIP)
+  # gzip replaces the copy in the build tree by its compressed form.
+  add_custom_command(
+    OUTPUT "${listgen_generated}/listgen.1.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${listgen_man_page}" "${listgen_generated}/listgen.1"
+    COMMAND "${LISTGEN_GZIP}" -9nf "${listgen_generated}/listgen.1"
+    DEPENDS "${listgen_man_page}"
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT "${listgen_generated}/changelog.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${listgen_generated}/changelog"
+            "${listgen_generated}/changelog.copy"
+    COMMAND "${LISTGEN_GZIP}" -9nf "${listgen_generated}/changelog.copy"
+    COMMAND "${CMAKE_COMMAND}" -E rename "${listgen_generated}/changelog.copy.gz"
+            "${listgen_generated}/changelog.gz"
+    DEPENDS "${listgen_generated}/changelog"
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  add_custom_target(listgen_docs ALL
+    DEPENDS "${listgen_generated}/listgen.1.gz" "${listgen_generated}/changelog.gz")
+  install(FILES "${listgen_generated}/listgen.1.gz" DESTINATION "${listgen_man_dir}")
+  install(FILES "${listgen_generated}/changelog.gz" DESTINATION "${listgen_doc_dir}")
+else()
+  install(FILES "${listgen_man_page}" DESTINATION "${listgen_man_dir}")
+  install(FILES "${listgen_generated}/changelog" DESTINATION "${listgen_doc_dir}")
+endif()
+install(FILES "${listgen_generated}/copyright" DESTINATION "${listgen_doc_dir}")
+
+# --- CPack: the Debian package ---------------------------------------------
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "listgen")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "the listgen developers")
+set(CPACK_PACKAGE_CONTACT "${LISTGEN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file-area bulletin maker for RBBS-PC boards")
+set(CPACK_PACKAGE_DESCRIPTION
+    "listgen reads a board's category list and its FMS file listing, counts the
+files and bytes of every category, and writes the file-area bulletin that the
+board shows to its callers: a code page 437 text framed with box-drawing
+characters and coloured with the board's brace codes. It runs unattended, for
+instance as a nightly event, and exits with the number of the error that
+stopped it, so a scheduler can tell a failed run.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_PACKAGE_NAME "listgen")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LISTGEN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
+
+# The architecture of the machine the package is built for: dpkg's own name
+# for it when dpkg is there, else the usual Debian name of the processor.
+find_program(LISTGEN_DPKG dpkg)
+mark_as_advanced(LISTGEN_DPKG)
+set(listgen_deb_arch "")
+if(LISTGEN_DPKG AND NOT CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND "${LISTGEN_DPKG}" --print-architecture
+                  OUTPUT_VARIABLE listgen_deb_arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE listgen_dpkg_result
+                  ERROR_QUIET)
+  if(NOT listgen_dpkg_result EQUAL 0)
+    set(listgen_deb_arch "")
+  endif()
+endif()
+if(listgen_deb_arch STREQUAL "")
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" listgen_processor)
+  if(listgen_processor MATCHES "^(x86_64|amd64)$")
+    set(listgen_deb_arch "amd64")
+  elseif(listgen_processor MATCHES "^(aarch64|arm64)$")
+    set(listgen_deb_arch "arm64")
+  elseif(listgen_processor MATCHES "^(i[3-6]86|x86)$")
+    set(listgen_deb_arch "i386")
+  elseif(listgen_processor MATCHES "^arm")
+    set(listgen_deb_arch "armhf")
+  elseif(listgen_processor MATCHES "^(ppc64le|powerpc64le)$")
+    set(listgen_deb_arch "ppc64el")
+  else()
+    set(listgen_deb_arch "${listgen_processor}")
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${listgen_deb_arch}")
+
+# Depends is computed by dpkg-shlibdeps (from dpkg-dev) from the libraries the
+# binary links. Without it the package names the C and C++ runtimes itself.
+find_program(LISTGEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(LISTGEN_DPKG_SHLIBDEPS)
+if(LISTGEN_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  message(STATUS "dpkg-shlibdeps not found: the package's Depends is set by hand")
+endif()
+
+set(CPACK_SOURCE_GENERATOR "TGZ")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/examples/board/BULLETIN\\\\.TXT$")
+
+include(CPack)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The README stays true to the program: it keeps the two set-up commands as
+# they are, and the screen transcript and bulletin it shows for the example
+# board are what the built program gives for it today (the bulletin's date
+# aside).
+#
+#   readme.sh BUILD_DIR SOURCE_DIR
+. "$(dirname "$0")/common.sh"
+
+readme="$source_dir/README.md"
+[ -f "$readme" ] || fail "no README.md"
+
+# The set-up commands, each alone on a line of a code block.
+for command in \
+  'cmake -S . -B build && cmake --build build && build/listgen examples/board/LISTGEN.CFG' \
+  './test.sh'; do
+  awk -v want="$command" '/^```/ { inside = !inside; next } inside && $0 == want { found = 1 }
+                          END { exit !found }' "$readme" ||
+    fail "README.md has no code-block line: $command"
+done
+
+# code_block HEADING: the first code block after the heading line HEADING.
+code_block() {
+  awk -v heading="$1" '$0 == heading { seen = 1; next }
+                       seen && /^```/ { if (inside) exit; inside = 1; next }
+                       inside { print }' "$readme"
+}
+
+binary="$build_dir/listgen"
+[ -x "$binary" ] || fail "no $binary"
+run_board "$binary" "$work/run"
+
+code_block "## What a run looks like" > "$work/readme-screen.txt"
+[ -s "$work/readme-screen.txt" ] || fail "README.md shows no screen transcript"
+if ! diff -u "$work/readme-screen.txt" "$work/run/transcript.txt"; then
+  fail "the README's transcript (-) is not what the program shows (+)"
+fi
+
+if command -v iconv > /dev/null; then
+  code_block "## The bulletin" | sed -E '2s/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/' \
+    > "$work/readme-bulletin.txt"
+  iconv -f CP437 -t UTF-8 "$work/run/examples/board/BULLETIN.TXT" | tr -d '\r' |
+    sed -E '2s/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/' > "$work/bulletin.txt"
+  [ -s "$work/readme-bulletin.txt" ] || fail "README.md shows no bulletin"
+  if ! diff -u "$work/readme-bulletin.txt" "$work/bulletin.txt"; then
+    fail "the README's bulletin (-) is not what the program writes (+)"
+  fi
+else
+  echo "iconv is not installed: the README's bulletin is not compared"
+fi
+echo "PASS: README.md matches the program"
