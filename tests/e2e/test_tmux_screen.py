@@ -18,6 +18,8 @@ Cases:
   missing-catlist  the entry check line for a missing category list, status 53,
                    no bulletin written
   missing-listing  the same for a missing FMS listing; the old bulletin is kept
+  small-pane       a pane too small for the screen (3 rows, or 79 columns) gets the
+                   plain transcript and the run completes
 """
 
 import os
@@ -273,6 +275,28 @@ def case_missing_listing(listgen, ck):
         ck.equal(leftover_temporaries(board), [], "temporary files left")
 
 
+def case_small_pane(listgen, ck):
+    """A terminal lower than 4 rows or narrower than 80 columns cannot hold the
+    screen (the settings report is placed on row 4): the transcript is written."""
+    for cols, rows in ((80, 3), (79, 25)):
+        with TempDir() as work:
+            board = os.path.join(work, "board")
+            os.mkdir(board)
+            write_board(board)
+            rc_file = os.path.join(work, "rc.txt")
+            with Tmux(work) as tmux:
+                tmux.start(pane_command(listgen, ["LISTGEN.CFG"], board, rc_file), cols=cols,
+                           rows=rows)
+                finished = tmux.wait_for(rc_file)
+                plain = tmux.capture(False)
+            what = f"pane of {cols} x {rows}"
+            ck.require(finished, f"{what}: the run did not finish; pane shows:\n" + plain)
+            ck.equal(read_rc(rc_file), 0, f"{what}: exit status")
+            shown = [line.rstrip() for line in plain.split("\n") if line.strip()]
+            ck.expect("Bye..." in shown, f"{what}: no Bye... line in view: {shown}")
+            check_bulletin(ck, os.path.join(board, "BULLETIN.TXT"))
+
+
 if __name__ == "__main__":
     sys.exit(main({
         "normal-run": case_normal_run,
@@ -284,4 +308,5 @@ if __name__ == "__main__":
         "missing-config": case_missing_config,
         "missing-catlist": case_missing_catlist,
         "missing-listing": case_missing_listing,
+        "small-pane": case_small_pane,
     }))
