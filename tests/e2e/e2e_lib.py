@@ -311,7 +311,7 @@ _UPPER.update({0x87: 0x80, 0x81: 0x9A, 0x82: 0x90, 0x84: 0x8E, 0x86: 0x8F, 0x94:
 
 
 def upper_case(data):
-    """UpperCase of Part 2.3: ASCII letters and seven CP437 pairs."""
+    """The program's UpperCase: ASCII letters and seven CP437 pairs."""
     return bytes(_UPPER.get(b, b) for b in data)
 
 
@@ -470,7 +470,7 @@ def entry_failure_text(dots, value):
 
 
 def check_bulletin(ck, path, categories=CATEGORIES, files=FILES, rows=None):
-    """The bulletin of Part 4.1 for the board (the date only checked for its form)."""
+    """The bulletin for the board (the date only checked for its form)."""
     try:
         data = read(path)
     except OSError as e:

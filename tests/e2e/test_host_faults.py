@@ -569,7 +569,7 @@ def case_high_byte_names(listgen, ck):
 
 
 def case_bulletin_fails_midway(listgen, ck):
-    """Failures after the bulletin was opened and its header written (Part 4.1):
+    """Failures after the bulletin was opened and its header written:
     the old bulletin stays as it was and no temporary file remains."""
     with TempDir() as work:
         for what, categories, files, number in (

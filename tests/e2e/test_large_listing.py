@@ -3,12 +3,12 @@
 
 The binary reads a regular listing of 32 MB or more in stretches (at least
 16 MB each) on several threads when the host has them; the counts must be
-those of one sequential pass as Part 3.2 defines it. Each case writes a listing
+those of one sequential pass over the listing. Each case writes a listing
 just over 32 MB, so that with two or more threads the only stretch boundary
 lies exactly in its middle, and puts a chosen pattern on either side of that
 offset: a CR LF split in two, a line end split from a lone LF, a code split in
 two, a 0x1A mark at or across the boundary, a line of 20 MB across it. The
-expected counts come from a reference implementation of Part 3.2 in this
+expected counts come from a reference implementation of the one-pass scan in this
 script, and the transcript and bulletin are compared in full. On a host with one
 thread the same cases check the sequential scan.
 
@@ -90,7 +90,7 @@ def text_to_number(text):
 
 
 def reference(data):
-    """Part 3.2 over `data`: (DirNumber, Description, FileCount, ByteTotal) of
+    """The one-pass scan over `data`: (DirNumber, Description, FileCount, ByteTotal) of
     every category with files, in slot order."""
     mark = data.find(b"\x1a")
     if mark >= 0:
