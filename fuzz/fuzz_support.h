@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,22 +56,37 @@ inline void RequireAllowedFailure(int number, std::initializer_list<int> allowed
 }
 
 /// An input file over bytes owned by the caller, handed out at most `chunk`
-/// bytes a read, as a slow device or a pipe would.
+/// bytes a read, as a slow device or a pipe would. A `regular` one also
+/// tells its size and reads at offsets, from several threads at once.
 class MemoryInputFile : public InputFile {
  public:
-  explicit MemoryInputFile(std::string_view bytes, std::size_t chunk = SIZE_MAX)
-      : bytes_(bytes), chunk_(std::max<std::size_t>(chunk, 1)) {}
+  explicit MemoryInputFile(std::string_view bytes, std::size_t chunk = SIZE_MAX,
+                           bool regular = false)
+      : bytes_(bytes), chunk_(std::max<std::size_t>(chunk, 1)), regular_(regular) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    std::size_t count = std::min({size, chunk_, bytes_.size() - position_});
-    std::memcpy(buffer, bytes_.data() + position_, count);
+    std::size_t count = ReadAt(position_, buffer, size);
     position_ += count;
+    return count;
+  }
+
+  std::optional<std::uint64_t> Size() const override {
+    if (!regular_) return std::nullopt;
+    return bytes_.size();
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t start = static_cast<std::size_t>(offset);
+    const std::size_t count = std::min({size, chunk_, bytes_.size() - start});
+    std::memcpy(buffer, bytes_.data() + start, count);
     return count;
   }
 
  private:
   std::string_view bytes_;
   std::size_t chunk_;
+  bool regular_;
   std::size_t position_ = 0;
 };
 
@@ -78,14 +94,16 @@ class MemoryInputFile : public InputFile {
 class MemoryFileSystem : public FileSystem {
  public:
   /// Adds a file whose reads hand out at most `chunk` bytes each.
-  void Add(const std::string& path, std::string_view bytes, std::size_t chunk = SIZE_MAX) {
-    files_[path] = Entry{bytes, chunk};
+  void Add(const std::string& path, std::string_view bytes, std::size_t chunk = SIZE_MAX,
+           bool regular = false) {
+    files_[path] = Entry{bytes, chunk, regular};
   }
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     auto found = files_.find(path);
     if (found == files_.end()) Raise(kFileNotFound);
-    return std::make_unique<MemoryInputFile>(found->second.bytes, found->second.chunk);
+    const Entry& entry = found->second;
+    return std::make_unique<MemoryInputFile>(entry.bytes, entry.chunk, entry.regular);
   }
 
   /// Nothing is written by the phases fuzzed: as on a read-only host, error 70.
@@ -101,6 +119,7 @@ class MemoryFileSystem : public FileSystem {
   struct Entry {
     std::string_view bytes;
     std::size_t chunk;
+    bool regular;
   };
   std::map<std::string, Entry> files_;
 };

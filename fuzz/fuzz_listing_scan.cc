@@ -1,0 +1,228 @@
+// File listings of any content against a category table built from the input.
+// The block reader must hand over the lines of the plain cut at any block
+// size; the code index must find exactly the slots a comparison with every
+// slot finds; the scan, in one pass or split over threads, must count as
+// crediting every line slot by slot does; and the quick size reading must
+// agree with the general number conversion.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "catalogue/fms_scan.h"
+#include "catalogue/text_to_number.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace listgen;
+using namespace listgen::fuzz;
+
+constexpr char kListingName[] = "FMS.LST";
+constexpr std::size_t kSizeColumn = 13;
+constexpr std::size_t kSizeWidth = 9;
+/// Slots past the first ones repeat their codes, so a table of 400 and more
+/// costs little input.
+constexpr std::int64_t kChosenSlots = 32;
+
+/// A listing line as plain strings, to compare the reader's views with.
+struct LineParts {
+  std::string head;
+  std::string ending;
+  std::size_t length;
+  bool operator==(const LineParts&) const = default;
+};
+
+LineParts PartsOf(std::string_view line) {
+  const std::size_t ending = std::min(line.size(), ListingReader::kEndingLength);
+  return LineParts{std::string(line.substr(0, ListingReader::kHeadLength)),
+                   std::string(line.substr(line.size() - ending)), line.size()};
+}
+
+LineParts PartsOf(const ListingLine& line) {
+  return LineParts{std::string(line.head), std::string(line.ending), line.length};
+}
+
+std::string_view SizeField(std::string_view line) {
+  return line.size() < kSizeColumn ? std::string_view() : line.substr(kSizeColumn - 1, kSizeWidth);
+}
+
+struct Table {
+  CategoryTable slots;
+  std::int64_t count = 0;  ///< CategoryCount, which may pass the table's end
+  std::vector<std::string> codes;
+};
+
+/// A table of up to 402 records whose codes (0 to 5 characters, so some can
+/// never match) come from a small pool.
+Table ConsumeTable(FuzzedDataProvider& input) {
+  Table table;
+  const std::size_t pool_size = input.ConsumeIntegralInRange<std::size_t>(1, 6);
+  for (std::size_t i = 0; i < pool_size; ++i) {
+    table.codes.push_back(input.ConsumeRandomLengthString(5));
+  }
+  std::vector<std::size_t> choice(kChosenSlots);
+  for (std::size_t& code : choice) {
+    code = input.ConsumeIntegralInRange<std::size_t>(0, pool_size - 1);
+  }
+  table.count = input.ConsumeIntegralInRange<std::int64_t>(0, CategoryTable::kLastSlot + 2);
+  for (std::int64_t slot = 1; slot <= std::min(table.count, CategoryTable::kLastSlot); ++slot) {
+    table.slots[slot].CategoryCode =
+        table.codes[choice[static_cast<std::size_t>((slot - 1) % kChosenSlots)]];
+  }
+  return table;
+}
+
+/// SizeFieldToNumber must give what TextToNumber gives, failure included.
+void RequireSameNumber(std::string_view text) {
+  double general = 0;
+  double quick = 0;
+  const int general_failure = FailureOf([&] { general = TextToNumber(text); });
+  const int quick_failure = FailureOf([&] { quick = SizeFieldToNumber(text); });
+  RequireAllowedFailure(general_failure, {kOverflow}, "TextToNumber");
+  Require(quick_failure == general_failure, "SizeFieldToNumber fails otherwise than TextToNumber");
+  if (general_failure != 0) return;
+  Require(std::isfinite(general), "TextToNumber gives a value that is not finite");
+  Require(quick == general, "SizeFieldToNumber differs from TextToNumber");
+  const std::size_t start = text.find_first_not_of(" \t\n");
+  if (start != std::string_view::npos && text[start] == '&') {
+    Require(general >= -32768 && general <= 32767 && general == std::trunc(general),
+            "an &-constant is not a 16-bit whole number");
+  } else if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    Require(general == 0, "a decimal text without digits is not 0");
+  }
+}
+
+/// The block reader against the plain cut of the same data.
+void RequireReferenceLines(std::string_view listing, std::size_t block, std::size_t chunk) {
+  MemoryInputFile file(listing, chunk);
+  std::vector<LineParts> read;
+  ListingReader(file, block).ForEachLine([&](const ListingLine& line) {
+    Require(line.head.size() <= ListingReader::kHeadLength &&
+                line.ending.size() <= ListingReader::kEndingLength,
+            "a line view is too long");
+    read.push_back(PartsOf(line));
+  });
+  const std::vector<std::string_view> expected = ReferenceLines(listing);
+  Require(read.size() == expected.size(), "the block reader cuts another number of lines");
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    Require(read[i] == PartsOf(expected[i]), "the block reader cuts a line differently");
+  }
+}
+
+/// The index against comparing `code` with every slot it covers; a code
+/// longer than a line's ending is never looked for, so never found.
+void RequireIndexFinds(const CodeIndex& index, const CategoryTable& slots, std::int64_t last,
+                       std::string_view code) {
+  std::vector<std::int64_t> expected;
+  for (std::int64_t slot = 1; slot <= last && code.size() <= ListingReader::kEndingLength; ++slot) {
+    if (slots[slot].CategoryCode == code) expected.push_back(slot);
+  }
+  const auto found = index.SlotsFor(code);
+  Require(std::equal(found.begin(), found.end(), expected.begin(), expected.end()),
+          "the code index finds other slots");
+}
+
+/// The scan done the slow way: every line compared with every slot up to
+/// the count, through the table's own range check; stops at the first failure.
+int ScanSlotBySlot(CategoryTable& slots, std::int64_t count,
+                   const std::vector<std::string_view>& lines, double& total_files) {
+  return FailureOf([&] {
+    for (std::string_view line : lines) {
+      const std::string_view ending =
+          line.substr(line.size() - std::min(line.size(), ListingReader::kEndingLength));
+      for (std::int64_t slot = 1; slot <= count; ++slot) {
+        if (!line.empty() && line.back() == '.') break;
+        Category& category = slots[slot];
+        if (category.CategoryCode != ending) continue;
+        category.LastFileSize = TextToNumber(SizeField(line));
+        category.ByteTotal += category.LastFileSize;
+        category.FileCount += 1;
+      }
+    }
+    total_files = 0;
+    for (std::int64_t slot = 1; slot <= count; ++slot) total_files += slots[slot].FileCount;
+  });
+}
+
+bool SameTallies(const CategoryTable& a, const CategoryTable& b) {
+  for (std::int64_t slot = 0; slot <= CategoryTable::kLastSlot; ++slot) {
+    if (a[slot].FileCount != b[slot].FileCount || a[slot].ByteTotal != b[slot].ByteTotal ||
+        a[slot].LastFileSize != b[slot].LastFileSize) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// How the listing is read: block and read sizes, whether the file can be
+/// read at offsets, and threads and stretches small enough to split it.
+struct Reading {
+  std::size_t block;
+  std::size_t chunk;
+  bool regular;
+  ScanOptions options;
+};
+
+Reading ConsumeReading(FuzzedDataProvider& input) {
+  Reading reading{};
+  reading.block = ConsumeBlockSize(input, ListingReader::kBlockSize);
+  reading.chunk = ConsumeBlockSize(input, SIZE_MAX);
+  reading.regular = input.ConsumeBool();
+  reading.options.threads = input.ConsumeIntegralInRange(1u, 4u);
+  reading.options.min_stretch = input.ConsumeIntegralInRange<std::uint64_t>(1, 256);
+  reading.options.block_size = reading.block;
+  return reading;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const Reading reading = ConsumeReading(input);
+  const Table table = ConsumeTable(input);
+  const std::string listing = input.ConsumeRemainingBytesAsString();
+  const std::vector<std::string_view> lines = ReferenceLines(listing);
+  const std::int64_t indexed = std::min(table.count, CategoryTable::kLastSlot);
+
+  RequireReferenceLines(listing, reading.block, reading.chunk);
+
+  const CodeIndex index(table.slots, indexed);
+  std::set<std::string> looked_for(table.codes.begin(), table.codes.end());
+  for (std::string_view line : lines) {
+    looked_for.insert(PartsOf(line).ending);
+    RequireSameNumber(SizeField(line));
+    RequireSameNumber(line.substr(0, 64));
+  }
+  for (const std::string& code : looked_for) RequireIndexFinds(index, table.slots, indexed, code);
+
+  Table expected = table;
+  double expected_total = 0;
+  const int expected_failure = ScanSlotBySlot(expected.slots, table.count, lines, expected_total);
+  RequireAllowedFailure(expected_failure, {kOverflow, kSubscriptOutOfRange}, "the slow scan");
+
+  Table tallied = table;
+  MemoryInputFile file(listing, reading.chunk, reading.regular);
+  const int tally_failure =
+      FailureOf([&] { TallyListing(file, tallied.slots, table.count, reading.options); });
+  // Slots past the table fail in the totals too, which the tally does not add.
+  Require(tally_failure == expected_failure ||
+              (tally_failure == 0 && expected_failure == kSubscriptOutOfRange &&
+               table.count > CategoryTable::kLastSlot),
+          "TallyListing fails otherwise");
+  Require(tally_failure != 0 || SameTallies(tallied.slots, expected.slots),
+          "TallyListing counts otherwise");
+
+  MemoryRun run;
+  run.state.table = table.slots;
+  run.state.CategoryCount = table.count;
+  run.state.settings.FMSDIR = kListingName;
+  run.files.Add(kListingName, listing, reading.chunk, reading.regular);
+  const int scan_failure = FailureOf([&] { ScanFmsListing(run.state); });
+  Require(scan_failure == expected_failure, "ScanFmsListing fails otherwise");
+  if (scan_failure != 0) return 0;  // the run ends there, whatever the table holds
+  Require(SameTallies(run.state.table, expected.slots), "ScanFmsListing counts otherwise");
+  Require(run.state.TotalFiles == expected_total, "TotalFiles is not the sum of the file counts");
+  Require(run.state.input == nullptr, "the listing is left open");
+  return 0;
+}
