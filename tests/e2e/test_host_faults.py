@@ -7,8 +7,7 @@ file ".listgen-*" left in its directory. No run may hang or die from a signal.
 
 Cases:
   config-is-directory      the configuration file is a directory: 75
-  catlist-is-directory     CATDIR names a directory: entry check, 53
-  listing-is-directory     FMSDIR names a directory: entry check, 53
+  input-is-directory       CATDIR or FMSDIR names a directory: entry check, 53
   output-is-directory      OUTPUTFILE names a directory: 75, the directory untouched
   output-missing-directory OUTPUTFILE in a missing directory: 76
   catdir-wildcard          CATDIR with "*" or "?" (matching files exist): 53
@@ -119,22 +118,15 @@ def case_config_is_directory(listgen, ck):
         expect_old_bulletin(ck, work, "configuration a directory")
 
 
-def case_catlist_is_directory(listgen, ck):
-    with TempDir() as work:
-        args = board_with_old_bulletin(work, catdir="CATSDIR.LST")
-        os.mkdir(os.path.join(work, "CATSDIR.LST"))
-        expect_entry_failure(ck, run_pipe(listgen, args, work), 1, "CATSDIR.LST",
-                             "category list a directory")
-        expect_old_bulletin(ck, work, "category list a directory")
-
-
-def case_listing_is_directory(listgen, ck):
-    with TempDir() as work:
-        args = board_with_old_bulletin(work, fmsdir="FMSDIR.LST")
-        os.mkdir(os.path.join(work, "FMSDIR.LST"))
-        expect_entry_failure(ck, run_pipe(listgen, args, work), 2, "FMSDIR.LST",
-                             "FMS listing a directory")
-        expect_old_bulletin(ck, work, "FMS listing a directory")
+def case_input_is_directory(listgen, ck):
+    """The category list or the listing naming a directory fails the entry check."""
+    for setting, dots, name, what in (("catdir", 1, "CATSDIR.LST", "category list a directory"),
+                                      ("fmsdir", 2, "FMSDIR.LST", "FMS listing a directory")):
+        with TempDir() as work:
+            args = board_with_old_bulletin(work, **{setting: name})
+            os.mkdir(os.path.join(work, name))
+            expect_entry_failure(ck, run_pipe(listgen, args, work), dots, name, what)
+            expect_old_bulletin(ck, work, what)
 
 
 def case_output_is_directory(listgen, ck):
@@ -663,8 +655,7 @@ def case_bulletin_permissions(listgen, ck):
 if __name__ == "__main__":
     sys.exit(main({
         "config-is-directory": case_config_is_directory,
-        "catlist-is-directory": case_catlist_is_directory,
-        "listing-is-directory": case_listing_is_directory,
+        "input-is-directory": case_input_is_directory,
         "output-is-directory": case_output_is_directory,
         "output-missing-directory": case_output_missing_directory,
         "catdir-wildcard": case_catdir_wildcard,

@@ -13,8 +13,8 @@ Cases:
   term-xterm      TERM=xterm on a pty: CSI sequences and SGR colours are written,
                   erases use a black background, attributes are reset at the end,
                   no BEL on a successful run, nothing on stderr
-  no-color        TERM=xterm NO_COLOR=1: cursor sequences but no colour at all
-  no-color-empty  TERM=xterm NO_COLOR= (empty): colours as without it
+  no-color        TERM=xterm NO_COLOR=1: cursor sequences but no colour at all;
+                  NO_COLOR= (empty): colours as without it
   error-xterm     the error report on a pty: exactly one BEL, after the advice
   error-dumb      the error report with TERM=dumb: the transcript, no BEL
 """
@@ -98,25 +98,19 @@ def case_term_xterm(listgen, ck):
 
 
 def case_no_color(listgen, ck):
-    with TempDir() as work:
-        args = board(work)
-        result = run_pty(listgen, args, work, clean_env(TERM="xterm", NO_COLOR="1"))
-        check_exit(ck, result, 0, "run with NO_COLOR=1")
-        check_vt_run(ck, result, "NO_COLOR=1")
-        coloured = [group for group in sgr_codes(result.out) if set(group) & COLOUR_CODES]
-        ck.expect(not coloured, f"NO_COLOR=1: colour sequences written: {coloured[:5]}")
-        ck.expect(re.search(rb"\x1b\[\d+;\d+H", result.out) is not None,
-                  "NO_COLOR=1: no cursor placement written (still a VT screen)")
-
-
-def case_no_color_empty(listgen, ck):
-    with TempDir() as work:
-        args = board(work)
-        result = run_pty(listgen, args, work, clean_env(TERM="xterm", NO_COLOR=""))
-        check_exit(ck, result, 0, "run with NO_COLOR empty")
-        check_vt_run(ck, result, "NO_COLOR empty")
-        coloured = [group for group in sgr_codes(result.out) if set(group) & COLOUR_CODES]
-        ck.expect(coloured, "NO_COLOR empty: no colours written (an empty NO_COLOR counts as unset)")
+    """NO_COLOR set and not empty drops the colours but not the VT screen;
+    an empty NO_COLOR counts as unset."""
+    for value, coloured_expected in (("1", False), ("", True)):
+        what = f"NO_COLOR={value!r}"
+        with TempDir() as work:
+            args = board(work)
+            result = run_pty(listgen, args, work, clean_env(TERM="xterm", NO_COLOR=value))
+            check_exit(ck, result, 0, f"run with {what}")
+            check_vt_run(ck, result, what)
+            coloured = [group for group in sgr_codes(result.out) if set(group) & COLOUR_CODES]
+            ck.equal(bool(coloured), coloured_expected, f"{what}: colour sequences written")
+            ck.expect(re.search(rb"\x1b\[\d+;\d+H", result.out) is not None,
+                      f"{what}: no cursor placement written (still a VT screen)")
 
 
 def case_error_xterm(listgen, ck):
@@ -149,7 +143,6 @@ if __name__ == "__main__":
         "term-empty": plain_case(""),
         "term-xterm": case_term_xterm,
         "no-color": case_no_color,
-        "no-color-empty": case_no_color_empty,
         "error-xterm": case_error_xterm,
         "error-dumb": case_error_dumb,
     }))
