@@ -76,16 +76,20 @@ TEST(Run, NoFilesCountedClosesWithZero) {
 TEST(Run, MissingConfigurationIsReportedAsError53) {
   testing::TempDir empty;
   testing::ScopedWorkingDirectory here(empty.path());
-  RunResult run = testing::RunListgenInProcess({"NOSUCH.CFG"});
-  EXPECT_EQ(run.status, 53);
-  EXPECT_EQ(run.Row(1), " ERROR 53, FILE NOT ACCESSABLE");
-  EXPECT_EQ(run.console->RowText(1).substr(0, 31), " ERROR 53, FILE NOT ACCESSABLE ");
-  ExpectColours(run, 1, 1, 31, 15, 4);
-  ExpectColours(run, 1, 32, 80, 7, 0);
-  EXPECT_EQ(run.Row(2), std::string(18, ' ') + " Please double check your settings and rerun...");
-  ExpectColours(run, 2, 1, 80, 7, 0);
-  EXPECT_EQ(run.console->row(), 3);
-  EXPECT_EQ(run.console->column(), 1);
+  // There are no options: "/HELP" is a file name like any other.
+  for (const char* name : {"NOSUCH.CFG", "/HELP"}) {
+    SCOPED_TRACE(name);
+    RunResult run = testing::RunListgenInProcess({name});
+    EXPECT_EQ(run.status, 53);
+    EXPECT_EQ(run.console->RowText(1).substr(0, 32), " ERROR 53, FILE NOT ACCESSABLE  ");
+    ExpectColours(run, 1, 1, 31, 15, 4);
+    ExpectColours(run, 1, 32, 80, 7, 0);
+    EXPECT_EQ(run.Row(2),
+              std::string(18, ' ') + " Please double check your settings and rerun...");
+    ExpectColours(run, 2, 1, 80, 7, 0);
+    EXPECT_EQ(run.console->row(), 3);
+    EXPECT_EQ(run.console->column(), 1);
+  }
 }
 
 TEST(Run, WithoutArgumentReadsListgenCfgInTheWorkingDirectory) {
@@ -97,13 +101,6 @@ TEST(Run, WithoutArgumentReadsListgenCfgInTheWorkingDirectory) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.Row(4), "Configuration file used .........................: LISTGEN.CFG");
   }
-}
-
-TEST(Run, OptionsAreFileNames) {
-  testing::TempDir empty;
-  testing::ScopedWorkingDirectory here(empty.path());
-  RunResult run = testing::RunListgenInProcess({"/HELP"});
-  EXPECT_EQ(run.status, 53);
 }
 
 TEST(Run, MissingInputStopsAtTheEntryCheckAndLeavesTheBulletin) {

@@ -74,37 +74,38 @@ class CategoryListTest : public testing::PhaseTest {
 };
 
 TEST_F(CategoryListTest, RecordsGoToSlotsFromOne) {
-  ASSERT_EQ(Read("12,UTL,Utilities\r\n7,GAM,\"Games, puzzles\"\r\n"), 0);
-  EXPECT_EQ(state_.CategoryCount, 2);
-  EXPECT_EQ(state_.table[1].DirNumber, "12");
-  EXPECT_EQ(state_.table[1].CategoryCode, "UTL");
-  EXPECT_EQ(state_.table[1].Description, "Utilities");
-  EXPECT_EQ(state_.table[2].Description, "Games, puzzles");
-  EXPECT_EQ(state_.table[0].CategoryCode, "");
-  EXPECT_EQ(state_.input, nullptr) << "no file left open";
-}
-
-TEST_F(CategoryListTest, RecordsAreCountedByFieldsNotLines) {
-  ASSERT_EQ(Read("1,A,One,2,B,Two\r\n3\r\nC\r\nThree"), 0);
-  EXPECT_EQ(state_.CategoryCount, 3);
-  EXPECT_EQ(state_.table[2].CategoryCode, "B");
-  EXPECT_EQ(state_.table[3].Description, "Three");
-}
-
-TEST_F(CategoryListTest, CodeWithACommaIsCountedButNotStored) {
-  ASSERT_EQ(Read("1,\"A,B\",Skipped\r\n2,UTL,Kept\r\n"), 0);
-  EXPECT_EQ(state_.CategoryCount, 2);
-  EXPECT_EQ(state_.table[1].DirNumber, "");
-  EXPECT_EQ(state_.table[1].Description, "");
-  EXPECT_EQ(state_.table[2].Description, "Kept");
-}
-
-TEST_F(CategoryListTest, EmptyLineBetweenRecordsShiftsTheFields) {
-  ASSERT_EQ(Read("1,A,One\r\n\r\n2,B\r\n"), 0);
-  EXPECT_EQ(state_.CategoryCount, 2);
-  EXPECT_EQ(state_.table[2].DirNumber, "");
-  EXPECT_EQ(state_.table[2].CategoryCode, "2");
-  EXPECT_EQ(state_.table[2].Description, "B");
+  struct Slot {
+    std::string dir_number, code, description;
+    bool operator==(const Slot&) const = default;
+  };
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<Slot> slots;  // 1 to CategoryCount
+  };
+  const Case cases[] = {
+      {"one record a line", "12,UTL,Utilities\r\n7,GAM,\"Games, puzzles\"\r\n",
+       {{"12", "UTL", "Utilities"}, {"7", "GAM", "Games, puzzles"}}},
+      {"records are counted by fields, not lines", "1,A,One,2,B,Two\r\n3\r\nC\r\nThree",
+       {{"1", "A", "One"}, {"2", "B", "Two"}, {"3", "C", "Three"}}},
+      {"a code with a comma is counted, its slot left empty",
+       "1,\"A,B\",Skipped\r\n2,UTL,Kept\r\n", {{"", "", ""}, {"2", "UTL", "Kept"}}},
+      {"an empty line shifts the fields", "1,A,One\r\n\r\n2,B\r\n",
+       {{"1", "A", "One"}, {"", "2", "B"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_.table = CategoryTable();
+    ASSERT_EQ(Read(c.list), 0);
+    std::vector<Slot> slots;
+    for (std::int64_t slot = 1; slot <= state_.CategoryCount; ++slot) {
+      const Category& category = state_.table[slot];
+      slots.push_back({category.DirNumber, category.CategoryCode, category.Description});
+    }
+    EXPECT_EQ(slots, c.slots);
+    EXPECT_EQ(state_.table[0].CategoryCode, "") << "slot 0 is never used";
+    EXPECT_EQ(state_.input, nullptr) << "no file left open";
+  }
 }
 
 TEST_F(CategoryListTest, EndsAndErrors) {
