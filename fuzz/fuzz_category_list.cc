@@ -22,7 +22,7 @@ struct FieldRun {
 /// Reads fields until the reader raises. A field read takes at least one
 /// byte, so more fields than bytes mean a read that never ends.
 FieldRun ReadAllFields(std::string_view list, std::size_t buffer, std::size_t chunk) {
-  MemoryInputFile input(list, chunk);
+  MemoryInputFile input(std::string(list), chunk);
   TextReader reader(input, buffer);
   FieldRun run;
   for (;;) {

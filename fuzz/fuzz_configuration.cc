@@ -31,7 +31,7 @@ void RequireSettledValue(const std::string& value, bool trailing_space_allowed) 
 /// Reads `file` line by line through a TextReader of `buffer` bytes and
 /// requires the lines of the plain cut; returns the settings they give.
 Settings SettingsReadLineByLine(std::string_view file, std::size_t buffer, std::size_t chunk) {
-  MemoryInputFile input(file, chunk);
+  MemoryInputFile input(std::string(file), chunk);
   TextReader reader(input, buffer);
   Settings settings;
   for (std::string_view expected : ReferenceLines(file)) {

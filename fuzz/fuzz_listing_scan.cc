@@ -95,7 +95,7 @@ void RequireSameNumber(std::string_view text) {
 
 /// The block reader against the plain cut of the same data.
 void RequireReferenceLines(std::string_view listing, std::size_t block, std::size_t chunk) {
-  MemoryInputFile file(listing, chunk);
+  MemoryInputFile file(std::string(listing), chunk);
   std::vector<LineParts> read;
   ListingReader(file, block).ForEachLine([&](const ListingLine& line) {
     Require(line.head.size() <= ListingReader::kHeadLength &&

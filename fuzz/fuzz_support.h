@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/text_reader.h"
+#include "memory_input_file.h"
 #include "errors/failure.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -55,40 +56,7 @@ inline void RequireAllowedFailure(int number, std::initializer_list<int> allowed
   std::abort();
 }
 
-/// An input file over bytes owned by the caller, handed out at most `chunk`
-/// bytes a read, as a slow device or a pipe would. A `regular` one also
-/// tells its size and reads at offsets, from several threads at once.
-class MemoryInputFile : public InputFile {
- public:
-  explicit MemoryInputFile(std::string_view bytes, std::size_t chunk = SIZE_MAX,
-                           bool regular = false)
-      : bytes_(bytes), chunk_(std::max<std::size_t>(chunk, 1)), regular_(regular) {}
-
-  std::size_t Read(char* buffer, std::size_t size) override {
-    std::size_t count = ReadAt(position_, buffer, size);
-    position_ += count;
-    return count;
-  }
-
-  std::optional<std::uint64_t> Size() const override {
-    if (!regular_) return std::nullopt;
-    return bytes_.size();
-  }
-
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t start = static_cast<std::size_t>(offset);
-    const std::size_t count = std::min({size, chunk_, bytes_.size() - start});
-    std::memcpy(buffer, bytes_.data() + start, count);
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t chunk_;
-  bool regular_;
-  std::size_t position_ = 0;
-};
+using testing::MemoryInputFile;
 
 /// A read-only file system of named in-memory files, matched by exact name.
 class MemoryFileSystem : public FileSystem {
@@ -103,7 +71,7 @@ class MemoryFileSystem : public FileSystem {
     auto found = files_.find(path);
     if (found == files_.end()) Raise(kFileNotFound);
     const Entry& entry = found->second;
-    return std::make_unique<MemoryInputFile>(entry.bytes, entry.chunk, entry.regular);
+    return std::make_unique<MemoryInputFile>(std::string(entry.bytes), entry.chunk, entry.regular);
   }
 
   /// Nothing is written by the phases fuzzed: as on a read-only host, error 70.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/failure.h"
+#include "memory_input_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -22,38 +23,6 @@
 #include "run/run_state.h"
 
 namespace listgen::testing {
-
-/// An input file over a text, handing it out in chunks of `chunk` bytes;
-/// it can be read at offsets when `seekable`.
-class StringInputFile : public InputFile {
- public:
-  explicit StringInputFile(std::string data, std::size_t chunk = 1 << 20, bool seekable = false)
-      : data_(std::move(data)), chunk_(chunk), seekable_(seekable) {}
-
-  std::size_t Read(char* buffer, std::size_t size) override {
-    std::size_t n = ReadAt(position_, buffer, size);
-    position_ += n;
-    return n;
-  }
-
-  std::optional<std::uint64_t> Size() const override {
-    if (!seekable_) return std::nullopt;
-    return data_.size();
-  }
-
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    if (offset >= data_.size()) return 0;
-    std::size_t n = std::min({size, chunk_, data_.size() - offset});
-    std::memcpy(buffer, data_.data() + offset, n);
-    return n;
-  }
-
- private:
-  std::string data_;
-  std::size_t chunk_;
-  bool seekable_;
-  std::size_t position_ = 0;
-};
 
 /// A clock that always gives the same day.
 class FixedClock : public Clock {

@@ -9,11 +9,11 @@ namespace listgen {
 namespace {
 
 using testing::ErrorRaisedBy;
-using testing::StringInputFile;
+using testing::MemoryInputFile;
 
 /// Every field the reader gives before the data ends.
 std::vector<std::string> Fields(const std::string& data) {
-  StringInputFile file(data, 3);  // small chunks: fields cross buffer fills
+  MemoryInputFile file(data, 3);  // small chunks: fields cross buffer fills
   TextReader reader(file, 4);
   std::vector<std::string> fields;
   while (!reader.AtEndOfData()) fields.push_back(ReadField(reader));
@@ -52,14 +52,14 @@ TEST(ReadField, FieldRules) {
 
 TEST(ReadField, NoDataLeftIsError62) {
   for (std::string data : {"", "   ", "\x1A", "  \x1A" "more"}) {
-    StringInputFile file(data);
+    MemoryInputFile file(data);
     TextReader reader(file);
     EXPECT_EQ(ErrorRaisedBy([&] { ReadField(reader); }), kInputPastEnd) << data;
   }
 }
 
 TEST(ReadField, FieldBeyondTheTextLimitIsError14) {
-  StringInputFile file(std::string(kMaxTextLength + 1, 'x'));
+  MemoryInputFile file(std::string(kMaxTextLength + 1, 'x'));
   TextReader reader(file);
   EXPECT_EQ(ErrorRaisedBy([&] { ReadField(reader); }), kOutOfStringSpace);
 }

@@ -11,7 +11,7 @@
 namespace listgen {
 namespace {
 
-using testing::StringInputFile;
+using testing::MemoryInputFile;
 
 struct Tally {
   double files = 0, bytes = 0, last = 0;
@@ -38,7 +38,7 @@ std::vector<Tally> IndexedScan(const std::vector<std::string>& codes, const std:
   for (std::int64_t slot = 1; slot <= bound; ++slot) {
     table[slot].CategoryCode = codes[static_cast<std::size_t>(slot - 1)];
   }
-  StringInputFile file(listing, reading.chunk, reading.threads > 1);
+  MemoryInputFile file(listing, reading.chunk, reading.threads > 1);
   TallyListing(file, table, bound,
                ScanOptions{reading.threads, reading.min_stretch, reading.block});
   std::vector<Tally> tallies;
@@ -52,7 +52,7 @@ std::vector<Tally> IndexedScan(const std::vector<std::string>& codes, const std:
 std::vector<Tally> SlotBySlotScan(const std::vector<std::string>& codes,
                                   const std::string& listing) {
   std::vector<Tally> tallies(codes.size());
-  StringInputFile file(listing);
+  MemoryInputFile file(listing);
   TextReader reader(file);
   while (!reader.AtEndOfData()) {
     std::string line;
