@@ -20,6 +20,19 @@ std::string_view SizeField(const ListingLine& line) {
   return line.head.substr(kSizeColumn - 1, kSizeWidth);
 }
 
+/// Sums of whole numbers below this are exact in a double, in any order.
+constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+
+bool IsExactCount(double size) {
+  return size >= 0 && size < kExactLimit &&
+         static_cast<double>(static_cast<std::uint64_t>(size)) == size;
+}
+
+/// The slots a tally keeps counts for: 1 to `bound`, at most the table's.
+std::size_t CountedSlots(std::int64_t bound) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(bound, 0, CategoryTable::kLastSlot));
+}
+
 }  // namespace
 
 CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot) {
@@ -40,22 +53,10 @@ CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot) {
   }
 }
 
-namespace {
-
-/// Sums of whole numbers below this are exact in a double, in any order.
-constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-
-bool IsExactCount(double size) {
-  return size >= 0 && size < kExactLimit &&
-         static_cast<double>(static_cast<std::uint64_t>(size)) == size;
-}
-
-}  // namespace
-
 ListingTally::ListingTally(const CodeIndex& index, std::int64_t bound)
     : index_(&index),
       bound_(bound),
-      counts_(static_cast<std::size_t>(std::clamp<std::int64_t>(bound, 0, CategoryTable::kLastSlot) + 1)) {}
+      counts_(CountedSlots(bound) + 1) {}
 
 void ListingTally::Credit(const ListingLine& line, CategoryTable& table) {
   if (bound_ < 1) return;
@@ -86,7 +87,7 @@ void ListingTally::Credit(const ListingLine& line, CategoryTable& table) {
   }
 }
 
-bool ListingTally::Append(const ListingTally& later) {
+void ListingTally::Append(const ListingTally& later) {
   exact_ = exact_ && later.exact_;
   for (std::size_t slot = 1; slot < counts_.size(); ++slot) {
     const Counts& more = later.counts_[slot];
@@ -96,7 +97,6 @@ bool ListingTally::Append(const ListingTally& later) {
     counts_[slot].last_size = more.last_size;
     exact_ = exact_ && counts_[slot].bytes < kExactLimit;
   }
-  return exact_;
 }
 
 void ListingTally::WriteTo(CategoryTable& table) const {
@@ -167,7 +167,7 @@ bool TallyInParallel(InputFile& file, CategoryTable& table, std::vector<Stretch>
   for (Stretch& stretch : stretches) {
     // In order: what one pass would have met first is what counts.
     if (stretch.failure) std::rethrow_exception(stretch.failure);
-    if (&stretch.tally != &total && !total.Append(stretch.tally)) return false;
+    if (&stretch.tally != &total) total.Append(stretch.tally);
     if (!total.exact()) return false;
     if (stretch.met_end_mark) break;
   }

@@ -69,12 +69,11 @@ class ListingTally {
   /// line raises error 9 once slots 1 to 400 have been credited in `table`.
   void Credit(const ListingLine& line, CategoryTable& table);
 
-  /// Adds the counts of the stretch that follows this one. False when the
-  /// sums could then differ from one scan's in their last bits.
-  [[nodiscard]] bool Append(const ListingTally& later);
+  /// Adds the counts of the stretch that follows this one.
+  void Append(const ListingTally& later);
 
-  /// True while every size counted is a whole number from 0 to 2^53, so
-  /// that the sums do not depend on the order they were formed in.
+  /// True while every size counted, and every sum, is a whole number from 0
+  /// to 2^53, so that the sums do not depend on the order they were formed in.
   bool exact() const { return exact_; }
 
   /// Writes FileCount, ByteTotal and LastFileSize of the counted slots.
