@@ -279,8 +279,7 @@ class PosixFileSystem : public FileSystem {
 
   std::string FindFirstFile(const std::string& pattern) override {
     try {
-      CheckBoardPath(pattern.empty() || !HasWildcard(pattern) ? pattern
-                                                              : WithoutWildcards(pattern));
+      CheckBoardPath(WithoutWildcards(pattern));  // wildcards are what a pattern may hold
       PathParts parts = SplitBoardPath(pattern);
       if (parts.last.empty()) return {};
       std::string directory = ResolveDirectories(parts);
