@@ -1,7 +1,7 @@
 # Installation of the manual page and documents, and the Debian package.
 #
 #   cmake -S . -B build && cmake --build build
-#   cmake --install build --prefix /usr/local      # bin/listgen, share/man/man1/listgen.1.gz
+#   cmake --install build --prefix /usr/local      # bin/listgen, share/man/man1/listgen.1
 #   (cd build && cpack -G DEB)                     # listgen_<version>_<arch>.deb
 #
 # Included at the end of the top-level CMakeLists.txt, after project(), so
@@ -60,41 +60,11 @@ file(CONFIGURE OUTPUT "${listgen_generated}/changelog" @ONLY CONTENT
  -- @LISTGEN_PACKAGE_MAINTAINER@  @listgen_release_date@
 ")
 
-# Manual pages and changelogs are installed compressed (gzip -9n: best
-# compression, no name or time stamp in the header, so the bytes depend only
-# on the text). The compression happens at build time, so concurrent installs
-# from the same build tree never write the same file. Without gzip the files
-# are installed as they are.
-find_program(LISTGEN_GZIP gzip)
-mark_as_advanced(LISTGEN_GZIP)
-set(listgen_man_page "${PROJECT_SOURCE_DIR}/man/listgen.1")
-if(LISTGEN_GZIP)
-  # gzip replaces the copy in the build tree by its compressed form.
-  add_custom_command(
-    OUTPUT "${listgen_generated}/listgen.1.gz"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${listgen_man_page}" "${listgen_generated}/listgen.1"
-    COMMAND "${LISTGEN_GZIP}" -9nf "${listgen_generated}/listgen.1"
-    DEPENDS "${listgen_man_page}"
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  add_custom_command(
-    OUTPUT "${listgen_generated}/changelog.gz"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${listgen_generated}/changelog"
-            "${listgen_generated}/changelog.copy"
-    COMMAND "${LISTGEN_GZIP}" -9nf "${listgen_generated}/changelog.copy"
-    COMMAND "${CMAKE_COMMAND}" -E rename "${listgen_generated}/changelog.copy.gz"
-            "${listgen_generated}/changelog.gz"
-    DEPENDS "${listgen_generated}/changelog"
-    COMMENT "Compressing the changelog"
-    VERBATIM)
-  add_custom_target(listgen_docs ALL
-    DEPENDS "${listgen_generated}/listgen.1.gz" "${listgen_generated}/changelog.gz")
-  install(FILES "${listgen_generated}/listgen.1.gz" DESTINATION "${listgen_man_dir}")
-  install(FILES "${listgen_generated}/changelog.gz" DESTINATION "${listgen_doc_dir}")
-else()
-  install(FILES "${listgen_man_page}" DESTINATION "${listgen_man_dir}")
-  install(FILES "${listgen_generated}/changelog" DESTINATION "${listgen_doc_dir}")
-endif()
+# `cmake --install` puts the manual page and the changelog in place as they
+# are; the Debian package carries them compressed, as Debian's policy asks
+# (see compress-docs.cmake, run by CPack on its staging tree).
+install(FILES "${PROJECT_SOURCE_DIR}/man/listgen.1" DESTINATION "${listgen_man_dir}")
+install(FILES "${listgen_generated}/changelog" DESTINATION "${listgen_doc_dir}")
 install(FILES "${listgen_generated}/copyright" DESTINATION "${listgen_doc_dir}")
 
 # --- CPack: the Debian package ---------------------------------------------
@@ -113,6 +83,7 @@ characters and coloured with the board's brace codes. It runs unattended, for
 instance as a nightly event, and exits with the number of the error that
 stopped it, so a scheduler can tell a failed run.")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress-docs.cmake")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE

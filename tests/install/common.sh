@@ -134,17 +134,11 @@ run_board() {
   fi
 }
 
-# check_man_page DIR: DIR holds listgen.1.gz (or listgen.1, when the build
-# found no gzip) with the manual page of the source tree.
+# check_man_page PAGE: PAGE (plain, or gzip-compressed when it ends in .gz)
+# holds the manual page of the source tree.
 check_man_page() {
-  local page
-  if [ -f "$1/listgen.1.gz" ]; then
-    page="$1/listgen.1.gz"
-  elif [ -f "$1/listgen.1" ]; then
-    page="$1/listgen.1"
-  else
-    fail "no manual page listgen.1.gz or listgen.1 in $1"
-  fi
+  local page=$1
+  [ -f "$page" ] || fail "no manual page $page"
   case "$page" in
     *.gz) gzip -dc "$page" > "$work/installed.1" || fail "$page is not a gzip file" ;;
     *) cp "$page" "$work/installed.1" ;;

@@ -49,7 +49,12 @@ description=$(field Description)
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 [ -x "$root/usr/bin/listgen" ] || fail "the package has no usr/bin/listgen"
-check_man_page "$root/usr/share/man/man1"
+# Debian packages carry their manual pages compressed.
+if command -v gzip > /dev/null; then
+  check_man_page "$root/usr/share/man/man1/listgen.1.gz"
+else
+  check_man_page "$root/usr/share/man/man1/listgen.1"
+fi
 [ -f "$root/usr/share/doc/listgen/copyright" ] || fail "the package has no copyright file"
 run_board "$root/usr/bin/listgen" "$work/run"
 

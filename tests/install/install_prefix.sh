@@ -14,7 +14,7 @@ prefix="$work/prefix"
 }
 
 [ -x "$prefix/bin/listgen" ] || fail "no executable $prefix/bin/listgen"
-check_man_page "$prefix/share/man/man1"
+check_man_page "$prefix/share/man/man1/listgen.1"
 [ -f "$prefix/share/doc/listgen/copyright" ] || fail "no copyright file in share/doc/listgen"
 
 # The installed program must not depend on the build tree: run it from a
