@@ -4,6 +4,7 @@
 #include <bit>
 #include <exception>
 #include <map>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/text_to_number.h"
@@ -159,8 +160,13 @@ bool TallyInParallel(InputFile& file, CategoryTable& table, std::vector<Stretch>
   {
     std::vector<std::jthread> threads;
     for (Stretch& stretch : stretches) {
-      threads.emplace_back(
-          [&file, &options, &table, part = &stretch] { ReadStretch(file, options, table, *part); });
+      try {
+        threads.emplace_back([&file, &options, &table, part = &stretch] {
+          ReadStretch(file, options, table, *part);
+        });
+      } catch (const std::system_error&) {
+        ReadStretch(file, options, table, stretch);  // no thread to be had: read it here
+      }
     }
   }
   ListingTally& total = stretches.front().tally;

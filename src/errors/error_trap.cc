@@ -1,6 +1,7 @@
 #include "errors/error_trap.h"
 
 #include <map>
+#include <exception>
 #include <new>
 
 #include "errors/failure.h"
@@ -83,6 +84,9 @@ int ErrorTrap(Console& console, const std::function<int()>& armed_part) {
     return Report(console, failure);
   } catch (const std::bad_alloc&) {
     return Report(console, Failure(kOutOfMemory, LocationOf(std::source_location::current())));
+  } catch (const std::exception&) {
+    // Nothing else should arrive here; if it does, it is reported, not a crash.
+    return Report(console, Failure(kInternalError, LocationOf(std::source_location::current())));
   }
 }
 
@@ -95,6 +99,9 @@ int WithLastResort(Console& console, const std::function<int()>& run) {
   } catch (const std::bad_alloc&) {
     ShowLastResort(console, kOutOfMemory, LocationOf(std::source_location::current()));
     return kOutOfMemory;
+  } catch (const std::exception&) {
+    ShowLastResort(console, kInternalError, LocationOf(std::source_location::current()));
+    return kInternalError;
   }
 }
 

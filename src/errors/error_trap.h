@@ -19,7 +19,8 @@ void ShowError(Console& console, std::string_view message, std::string_view numb
 
 /// Runs the armed part of a run. A failure raised in it (below 241) is
 /// reported on a cleared screen and ends it; the result is the exit status:
-/// what `armed_part` returned, or the error number.
+/// what `armed_part` returned, or the error number. Exhausted memory is
+/// error 7, any other unexpected exception error 51.
 int ErrorTrap(Console& console, const std::function<int()>& armed_part);
 
 /// Runs a whole run. A failure that the trap does not take (raised before it

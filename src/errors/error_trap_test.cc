@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <system_error>
 
 #include "errors/failure.h"
 #include "test_support.h"
@@ -78,10 +79,12 @@ TEST(ErrorTrap, EveryMessageOfTheTable) {
   for (const auto& [number, message] : table) EXPECT_EQ(ErrorMessageFor(number, 1), message);
 }
 
-TEST(ErrorTrap, OutOfMemoryIsError7) {
+TEST(ErrorTrap, OutOfMemoryIsError7AndAnyOtherExceptionError51) {
   Console console;
   EXPECT_EQ(ErrorTrap(console, []() -> int { throw std::bad_alloc(); }), 7);
   EXPECT_EQ(Row(console, 1), " ERROR 7, OUT OF MEMORY");
+  EXPECT_EQ(ErrorTrap(console, []() -> int { throw std::system_error(); }), 51);
+  EXPECT_EQ(Row(console, 1).rfind(" ERROR 51,  AT PGM-CTR ", 0), 0u) << Row(console, 1);
 }
 
 TEST(LastResort, FailureOutsideTheTrapGivesTheLastResortLine) {

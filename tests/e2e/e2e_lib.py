@@ -16,6 +16,7 @@ import errno
 import fcntl
 import os
 import re
+import resource
 import secrets
 import select
 import shlex
@@ -190,11 +191,15 @@ class Result:
                 f"--- stdout ---\n{text}\n--- stderr ---\n{self.err.decode('utf-8', 'replace')}")
 
 
-def run_pipe(listgen, args, cwd, env=None, timeout=RUN_TIMEOUT, umask=None):
-    """Runs the binary with stdout and stderr on pipes and no stdin."""
+def run_pipe(listgen, args, cwd, env=None, timeout=RUN_TIMEOUT, umask=None,
+             address_space=None):
+    """Runs the binary with stdout and stderr on pipes and no stdin; with
+    `address_space`, its virtual memory is limited to that many bytes."""
     def preexec():
         if umask is not None:
             os.umask(umask)
+        if address_space is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
     try:
         p = subprocess.run([listgen, *args], cwd=cwd, env=env or clean_env(),
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,

@@ -14,7 +14,7 @@ thread the same cases check the sequential scan.
 
 Cases: regular, crlf-split, cr-split-cr, lf-after-crlf, code-split, lone-lf-split,
 dot-split, eof-end-first, eof-start-second, eof-in-crossing-line,
-giant-line-across, no-cr, fractional-sizes, cr-only
+giant-line-across, no-cr, fractional-sizes, cr-only, no-memory-for-threads
 """
 
 import os
@@ -24,9 +24,9 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (TempDir, cats_bytes, cfg_bytes, check_bulletin, check_exit,  # noqa: E402
-                     check_transcript, expected_transcript_lines, leftover_temporaries, main,
-                     run_pipe, write)
+from e2e_lib import (SkipCase, TempDir, cats_bytes, cfg_bytes, check_bulletin,  # noqa: E402
+                     check_exit, check_transcript, expected_transcript_lines,
+                     leftover_temporaries, main, run_pipe, write)
 
 STRETCH = 16 << 20                 # the program's smallest stretch
 SIZE = 2 * STRETCH + 8192          # two stretches; the boundary at SIZE // 2
@@ -114,13 +114,14 @@ def reference(data):
     return rows
 
 
-def run_listing(listgen, ck, data):
+def run_listing(listgen, ck, data, address_space=None):
     with TempDir() as work:
         write(os.path.join(work, "CATS.LST"), cats_bytes(CATEGORIES))
         write(os.path.join(work, "LISTGEN.CFG"), cfg_bytes())
         write(os.path.join(work, "FMS.LST"), data)
         rows = reference(data)
-        result = run_pipe(listgen, ["LISTGEN.CFG"], work, timeout=120)
+        result = run_pipe(listgen, ["LISTGEN.CFG"], work, timeout=120,
+                          address_space=address_space)
         if not check_exit(ck, result, 0, "large listing"):
             return
         check_transcript(ck, result.out, expected_transcript_lines(categories=CATEGORIES, rows=rows),
@@ -189,6 +190,19 @@ def case_fractional_sizes(listgen, ck):
     run_listing(listgen, ck, data)
 
 
+def case_no_memory_for_threads(listgen, ck):
+    """With too little address space for the scan's threads (their stacks alone
+    take 8 MB each), the stretches are read without them: same counts, no crash."""
+    limit = 12 << 20
+    with TempDir() as work:
+        probe = run_pipe(listgen, ["NOSUCH.CFG"], work, address_space=limit)
+        if probe.rc != 53:
+            # A sanitizer build reserves far more address space than this.
+            raise SkipCase(f"the binary does not start within {limit >> 20} MB")
+    rng = random.Random(9)
+    run_listing(listgen, ck, filler(rng, pool(rng), SIZE), address_space=limit)
+
+
 if __name__ == "__main__":
     sys.exit(main({
         "regular": split_case(b"", b""),
@@ -206,4 +220,5 @@ if __name__ == "__main__":
         "no-cr": case_no_cr,
         "fractional-sizes": case_fractional_sizes,
         "cr-only": split_case(b"\rJ.ZIP             20 01-02-93 WIN\r", b"AB\r", line_end=b"\r"),
+        "no-memory-for-threads": case_no_memory_for_threads,
     }))
