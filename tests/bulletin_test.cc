@@ -34,7 +34,8 @@ TEST(Bulletin, WorkedExampleByteForByte) {
 
   const std::string expected =
       Header("1246") +
-      "{C9\xBA{CA   1{CD){CE Games{C8" + std::string(50, '.') + "{CB12{C8....{CD1,234,567{C9 \xBA\r\n" +
+      "{C9\xBA{CA   1{CD){CE Games{C8" + std::string(50, '.') +
+      "{CB12{C8....{CD1,234,567{C9 \xBA\r\n" +
       "{C9\xBA{CA  12{CD){CE Business and Finance{C8" + std::string(32, '.') +
       "{CB1,234{C8..{CD987,654,321{C9 \xBA\r\n" + kFooter;
   const std::string bulletin = board.Bulletin();
@@ -84,7 +85,8 @@ TEST(Bulletin, RowEdgeCases) {
        "{C9\xBA{CA   1{CD){CE " + std::string(51, 'd') + "{C8.....{CB1{C8............{CD7{C9 \xBA"},
       {"quoted code with a comma uses up its slot", "1,\"U,T\",Skipped\r\n2,UTL,Kept\r\n",
        ListingLines("UTL", 2, 20),
-       "{C9\xBA{CA   2{CD){CE Kept{C8" + std::string(47, '.') + ".....{CB2{C8...........{CD20{C9 \xBA"},
+       "{C9\xBA{CA   2{CD){CE Kept{C8" + std::string(47, '.') +
+           ".....{CB2{C8...........{CD20{C9 \xBA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

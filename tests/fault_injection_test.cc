@@ -47,7 +47,9 @@ class FaultyHostCalls : public HostCalls {
     if (Fails(ENOSPC)) return -1;
     return Opened(HostCalls::MakeTemporary(name_template));
   }
-  int Fchmod(int fd, mode_t mode) override { return Fails(EPERM) ? -1 : HostCalls::Fchmod(fd, mode); }
+  int Fchmod(int fd, mode_t mode) override {
+    return Fails(EPERM) ? -1 : HostCalls::Fchmod(fd, mode);
+  }
 
   int operations() const { return count_; }
   bool failed() const { return failed_error_ != 0; }
@@ -77,7 +79,8 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
   // Large enough for several reads and several writes of the bulletin.
   std::string listing = ListingLines("UTL", 3000, 3000000) + ListingLines("GAM", 2000, 1000);
   std::string many;
-  for (int i = 1; i <= 300; ++i) many += std::to_string(i) + ",C" + std::to_string(i % 100) + ",D\r\n";
+  for (int i = 1; i <= 300; ++i)
+    many += std::to_string(i) + ",C" + std::to_string(i % 100) + ",D\r\n";
   const std::string old_bulletin = "the last good bulletin\r\n";
 
   for (const std::string& list : {categories, many}) {
@@ -121,9 +124,8 @@ TEST(FaultInjection, ErrnoMapping) {
     int number;
   };
   const Case cases[] = {
-      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70}, {ENAMETOOLONG, 64},
-      {EISDIR, 75}, {ENOSPC, 61}, {EMFILE, 67}, {ENFILE, 67}, {EIO, 57},
-      {ENOMEM, 7},  {EXDEV, 51},
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70}, {ENAMETOOLONG, 64}, {EISDIR, 75},
+      {ENOSPC, 61}, {EMFILE, 67},  {ENFILE, 67}, {EIO, 57},   {ENOMEM, 7},        {EXDEV, 51},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberForErrno(c.error), c.number) << c.error;
 }

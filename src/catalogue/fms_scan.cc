@@ -55,9 +55,7 @@ CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot) {
 }
 
 ListingTally::ListingTally(const CodeIndex& index, std::int64_t bound)
-    : index_(&index),
-      bound_(bound),
-      counts_(CountedSlots(bound) + 1) {}
+    : index_(&index), bound_(bound), counts_(CountedSlots(bound) + 1) {}
 
 void ListingTally::Credit(const ListingLine& line, CategoryTable& table) {
   if (bound_ < 1) return;
@@ -132,8 +130,8 @@ std::vector<Stretch> PlanStretches(const InputFile& file, const CodeIndex& index
   std::vector<Stretch> stretches;
   const std::optional<std::uint64_t> size = file.Size();
   if (!size || bound > CategoryTable::kLastSlot || options.threads < 2) return stretches;
-  const std::uint64_t count =
-      std::min<std::uint64_t>(options.threads, *size / std::max<std::uint64_t>(options.min_stretch, 1));
+  const std::uint64_t count = std::min<std::uint64_t>(
+      options.threads, *size / std::max<std::uint64_t>(options.min_stretch, 1));
   if (count < 2) return stretches;
   for (std::uint64_t i = 0; i < count; ++i) {
     stretches.push_back(Stretch{*size * i / count, *size * (i + 1) / count,
@@ -146,8 +144,8 @@ void ReadStretch(InputFile& file, const ScanOptions& options, CategoryTable& tab
                  Stretch& stretch) {
   try {
     ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
-    stretch.met_end_mark = reader.ForEachLine(
-        [&](const ListingLine& line) { stretch.tally.Credit(line, table); });
+    stretch.met_end_mark =
+        reader.ForEachLine([&](const ListingLine& line) { stretch.tally.Credit(line, table); });
   } catch (...) {
     stretch.failure = std::current_exception();
   }

@@ -150,7 +150,8 @@ inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {
   // A line starts here after a CR, or after the LF that a CR took with it.
   const int last = ByteAt(offset_ - 1);
   line_feed_may_follow = last == kCarriageReturn;
-  const bool after_cr_lf = last == kLineFeed && offset_ >= 2 && ByteAt(offset_ - 2) == kCarriageReturn;
+  const bool after_cr_lf =
+      last == kLineFeed && offset_ >= 2 && ByteAt(offset_ - 2) == kCarriageReturn;
   return !line_feed_may_follow && !after_cr_lf;
 }
 

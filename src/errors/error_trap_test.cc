@@ -39,7 +39,8 @@ TEST(ErrorTrap, ReportLayoutForNumbersInTheTable) {
     EXPECT_EQ(console.At(1, 1), (Cell{' ', 15, 4}));
     EXPECT_EQ(console.At(1, static_cast<int>(line.size())), (Cell{' ', 15, 4}));
     EXPECT_EQ(console.At(1, static_cast<int>(line.size()) + 1), (Cell{' ', 7, 0}));
-    EXPECT_EQ(Row(console, 2), std::string(18, ' ') + " Please double check your settings and rerun...");
+    EXPECT_EQ(Row(console, 2),
+              std::string(18, ' ') + " Please double check your settings and rerun...");
     EXPECT_EQ(console.At(2, 19), (Cell{' ', 7, 0}));
     EXPECT_EQ(console.row(), 3);
     EXPECT_EQ(console.column(), 1);
