@@ -24,7 +24,8 @@ Cases:
                            in the configuration
   odd-catlist              the same in the category list
   odd-listing              the same in the FMS listing
-  huge-lines               lines of a megabyte in each input file: a result or error 14
+  huge-lines               lines of a megabyte: error 14 in the configuration and the
+                           category list; a listing line of any length is read
   fuzz                     200 deterministic mutations of the three input files: every
                            run ends with a result or a numbered error report
   config-symlink           the configuration file, or a directory on its path, a link
@@ -378,34 +379,25 @@ def case_odd_listing(listgen, ck):
 
 
 def case_huge_lines(listgen, ck):
-    """Lines of a megabyte end in a result or in error 14 (a text longer than the
-    program's limit), never in a crash, and within the time limit."""
+    """Lines of a megabyte: a configuration line or a category field longer than
+    the program's text limit (65,536 characters) is error 14; a listing line of
+    any length is read (only its first 21 and last 3 characters matter)."""
     with TempDir() as work:
         big = b"y" * 1_000_000
         result = run_board(listgen, work, cfg=b"; " + big + b"\r\n" + cfg_bytes())
         what = "configuration with a comment line of a megabyte"
-        if result.rc == 0:
-            expect_success(ck, result, work, what)
-        else:
-            expect_error(ck, result, 14, what)
-            expect_old_bulletin(ck, work, what)
+        expect_error(ck, result, 14, what)
+        expect_old_bulletin(ck, work, what)
         result = run_board(listgen, work, cfg=cfg_bytes(output="B" + "x" * 1_000_000))
-        expect_error(ck, result, 14 if result.rc == 14 else 64, "OUTPUTFILE of a megabyte")
+        expect_error(ck, result, 14, "OUTPUTFILE of a megabyte")
         expect_old_bulletin(ck, work, "OUTPUTFILE of a megabyte")
         result = run_board(listgen, work, fms=fms_bytes() + big + b"GAM\r\n")
-        what = "listing with a line of a megabyte ending in GAM"
-        if result.rc == 0:
-            expect_success(ck, result, work, what, files=FILES + [("BIG", 0, "GAM")])
-        else:
-            expect_error(ck, result, 14, what)
-            expect_old_bulletin(ck, work, what)
+        expect_success(ck, result, work, "listing with a line of a megabyte ending in GAM",
+                       files=FILES + [("BIG", 0, "GAM")])
         result = run_board(listgen, work, cats=cats_bytes() + b'5,BIG,"' + big + b'"\r\n')
         what = "category list with a description of a megabyte"
-        if result.rc == 0:
-            expect_success_shape(ck, result, work, what)
-        else:
-            expect_error(ck, result, 14, what)
-            expect_old_bulletin(ck, work, what)
+        expect_error(ck, result, 14, what)
+        expect_old_bulletin(ck, work, what)
 
 
 def mutate(rng, data, count):
