@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "errors/failure.h"
+#include "run/number_text.h"
 
 namespace listgen {
 
 std::string FormatThousands(double value) {
   if (!std::isfinite(value)) Raise(kOverflow);
   const double rounded = std::round(value);  // halves go away from zero
-  char digits[400];
-  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(rounded));
-  std::string plain = digits;
+  const std::string plain = WholeDigits(rounded);
   std::string grouped;
   for (std::size_t i = 0; i < plain.size(); ++i) {
     if (i > 0 && (plain.size() - i) % 3 == 0) grouped += ',';

@@ -5,11 +5,15 @@
 
 namespace listgen {
 
-std::string NumberText(double value) {
-  char digits[400];
+std::string WholeDigits(double value) {
+  char digits[400];  // the largest double has 309 digits
   std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+  return digits;
+}
+
+std::string NumberText(double value) {
   std::string text(1, value < 0 ? '-' : ' ');
-  text += digits;
+  text += WholeDigits(value);
   return text;
 }
 

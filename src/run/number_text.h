@@ -9,6 +9,10 @@ namespace listgen {
 /// and its digits, no separators, no decimal point: 1246 gives " 1246".
 std::string NumberText(double value);
 
+/// The decimal digits of a whole magnitude, without sign or separators:
+/// 1246 gives "1246", -7 gives "7".
+std::string WholeDigits(double value);
+
 }  // namespace listgen
 
 #endif  // LISTGEN_RUN_NUMBER_TEXT_H_
