@@ -1,15 +1,52 @@
 #!/usr/bin/env bash
 # Builds listgen and runs every test: once as released, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, once built with clang, and
+# the threaded scan tests once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LISTGEN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# --- every ctest run, and the skipped tests --------------------------------------
+# run_ctest RUN BUILD_DIR [CTEST_ARGUMENTS...] runs the tests of one build and
+# lists those that were skipped. Under CI=true a skipped test fails the run
+# unless .ci/allowed-skips names it for RUN.
+run_ctest() {
+  local run=$1 dir=$2
+  shift 2
+  local junit
+  junit="$(pwd)/$dir/ctest-junit.xml"
+  rm -f "$junit"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error \
+    --output-junit "$junit" "$@"
+  local strict=()
+  [[ ${CI:-} == true ]] && strict=(--strict)
+  python3 .ci/check_skips.py "$run" "$junit" .ci/allowed-skips "${strict[@]}"
+}
+# ----------------------------------------------------------------------------------
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLISTGEN_WERROR=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest release build
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLISTGEN_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLISTGEN_SANITIZE=ON -DLISTGEN_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  run_ctest sanitize build-sanitize
+
+# --- clang, and the threaded scan under ThreadSanitizer ----------------------------
+# The clang build runs every test but the fuzz smoke run, which the release run
+# already built with clang.
+cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLISTGEN_WERROR=ON
+cmake --build build-clang -j "$jobs"
+run_ctest clang build-clang -E '^fuzz_smoke$'
+
+# The scan's unit tests (Scan.*, ScanPhaseTest.*) and its end-to-end cases on
+# listings large enough to be scanned in stretches on several threads.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLISTGEN_WERROR=ON \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+cmake --build build-tsan -j "$jobs" --target listgen listgen_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  run_ctest tsan build-tsan -R '^(Scan\.|ScanPhaseTest\.|e2e\.large_listing\.)'
+# ----------------------------------------------------------------------------------
+
+tests/windows/run.sh  # listgen.exe and its suite under Wine, where mingw-w64 and Wine are installed

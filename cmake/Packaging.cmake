@@ -7,6 +7,29 @@
 # Included at the end of the top-level CMakeLists.txt, after project(), so
 # PROJECT_VERSION and the listgen target are known.
 
+# --- Windows: a zip for a bare Windows machine ------------------------------
+#
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --build build-windows && (cd build-windows && cpack -G ZIP)
+#
+# gives build-windows/listgen-<version>-win64.zip: listgen.exe, the README, the
+# licence (LICENSE, when the source tree has one) and the example board.
+if(WIN32)
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
+  if(EXISTS "${PROJECT_SOURCE_DIR}/LICENSE")
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
+  endif()
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/board" DESTINATION examples
+          PATTERN "BULLETIN.TXT" EXCLUDE)
+  set(CPACK_GENERATOR "ZIP")
+  set(CPACK_PACKAGE_NAME "listgen")
+  set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+  set(CPACK_PACKAGE_FILE_NAME "listgen-${PROJECT_VERSION}-win64")
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(LISTGEN_PACKAGE_MAINTAINER "listgen developers <listgen@example.org>"
@@ -17,22 +40,27 @@ set(listgen_man_dir "${CMAKE_INSTALL_MANDIR}/man1")
 set(listgen_generated "${PROJECT_BINARY_DIR}/packaging")
 file(MAKE_DIRECTORY "${listgen_generated}")
 
-# Documents that Debian's policy asks of every package: a copyright file and,
-# for a package without a separate Debian revision, a changelog.
-# The copyright file carries the project's licence when one is there.
+# Documents that Debian's policy asks of every package: a copyright file (in
+# the machine-readable format, its licence text taken from LICENSE) and, for
+# a package without a separate Debian revision, a changelog.
+set(listgen_licence "${PROJECT_SOURCE_DIR}/LICENSE")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${listgen_licence}")
+file(STRINGS "${listgen_licence}" listgen_licence_lines)
 set(listgen_licence_text "")
-foreach(candidate LICENSE LICENSE.txt LICENSE.md COPYING)
-  if(EXISTS "${PROJECT_SOURCE_DIR}/${candidate}")
-    file(READ "${PROJECT_SOURCE_DIR}/${candidate}" listgen_licence_text)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${PROJECT_SOURCE_DIR}/${candidate}")
-    break()
+set(listgen_in_grant OFF)
+foreach(line IN LISTS listgen_licence_lines)
+  if(line MATCHES "^Permission is hereby granted")
+    set(listgen_in_grant ON)
+  endif()
+  if(NOT listgen_in_grant)
+    continue()
+  endif()
+  if(line STREQUAL "")
+    string(APPEND listgen_licence_text " .\n")
+  else()
+    string(APPEND listgen_licence_text " ${line}\n")
   endif()
 endforeach()
-if(listgen_licence_text STREQUAL "")
-  set(listgen_licence_text
-      "The listgen developers have not yet published licence terms for listgen.\n")
-endif()
 
 # The release date of this version, for the changelog and the copyright
 # year; SOURCE_DATE_EPOCH, when set, takes its place. A fixed date keeps the
@@ -47,10 +75,15 @@ endif()
 # file(CONFIGURE) rewrites a file only when its text changes, so a
 # reconfigure does not make the build compress it again.
 file(CONFIGURE OUTPUT "${listgen_generated}/copyright" @ONLY CONTENT
-"listgen @PROJECT_VERSION@: the file-area bulletin maker for RBBS-PC boards.
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: listgen
+Upstream-Contact: @LISTGEN_PACKAGE_MAINTAINER@
 
-Copyright @listgen_release_year@ the listgen developers.
+Files: *
+Copyright: @listgen_release_year@ the listgen developers
+License: Expat
 
+License: Expat
 @listgen_licence_text@")
 file(CONFIGURE OUTPUT "${listgen_generated}/changelog" @ONLY CONTENT
 "listgen (@PROJECT_VERSION@) unstable; urgency=medium
@@ -66,6 +99,13 @@ file(CONFIGURE OUTPUT "${listgen_generated}/changelog" @ONLY CONTENT
 install(FILES "${PROJECT_SOURCE_DIR}/man/listgen.1" DESTINATION "${listgen_man_dir}")
 install(FILES "${listgen_generated}/changelog" DESTINATION "${listgen_doc_dir}")
 install(FILES "${listgen_generated}/copyright" DESTINATION "${listgen_doc_dir}")
+# The example board and a commented configuration for it, with their CR LF
+# line ends, as a board keeps its files.
+install(FILES "${PROJECT_SOURCE_DIR}/examples/LISTGEN.CFG"
+        DESTINATION "${listgen_doc_dir}/examples")
+install(FILES "${PROJECT_SOURCE_DIR}/examples/board/CATS.LST"
+              "${PROJECT_SOURCE_DIR}/examples/board/FMS.LST"
+        DESTINATION "${listgen_doc_dir}/examples/board")
 
 # --- CPack: the Debian package ---------------------------------------------
 

@@ -27,7 +27,7 @@ FieldRun ReadAllFields(std::string_view list, std::size_t buffer, std::size_t ch
   FieldRun run;
   for (;;) {
     std::string field;
-    run.failure = FailureOf([&] { field = ReadField(reader); });
+    run.failure = ErrorRaisedBy([&] { field = ReadField(reader); });
     if (run.failure != 0) break;
     run.fields.push_back(std::move(field));
     Require(run.fields.size() <= list.size(), "ReadField returns fields without reading");
@@ -74,7 +74,7 @@ void CheckCategoryList(std::string_view list, std::size_t chunk, const FieldRun&
   MemoryRun run;
   run.state.settings.CATDIR = kListName;
   run.files.Add(kListName, list, chunk);
-  const int failure = FailureOf([&] { ReadCategoryList(run.state); });
+  const int failure = ErrorRaisedBy([&] { ReadCategoryList(run.state); });
   RequireAllowedFailure(failure, {kInputPastEnd, kSubscriptOutOfRange, kOutOfStringSpace},
                         "ReadCategoryList");
   if (failure == kOutOfStringSpace) return;
@@ -111,9 +111,7 @@ void CheckCategoryList(std::string_view list, std::size_t chunk, const FieldRun&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::size_t buffer = ConsumeBlockSize(input, TextReader::kBufferSize);
-  const std::size_t chunk = ConsumeBlockSize(input, SIZE_MAX);
-  const std::string list = input.ConsumeRemainingBytesAsString();
+  const auto& [buffer, chunk, list] = TextFileInput(input);
 
   const FieldRun whole = ReadAllFields(list, TextReader::kBufferSize, SIZE_MAX);
   const FieldRun pieces = ReadAllFields(list, buffer, chunk);

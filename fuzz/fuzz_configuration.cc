@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "config/configuration.h"
-#include "config/text.h"
+#include "foundation/text.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -37,7 +37,7 @@ Settings SettingsReadLineByLine(std::string_view file, std::size_t buffer, std::
   for (std::string_view expected : ReferenceLines(file)) {
     Require(!reader.AtEndOfData(), "the reader ends before the last line");
     std::string line;
-    int failure = FailureOf([&] { line = reader.ReadLine(); });
+    int failure = ErrorRaisedBy([&] { line = reader.ReadLine(); });
     if (expected.size() > kMaxTextLength) {
       Require(failure == kOutOfStringSpace, "an over-long line is not error 14");
       return settings;
@@ -54,14 +54,12 @@ Settings SettingsReadLineByLine(std::string_view file, std::size_t buffer, std::
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::size_t buffer = ConsumeBlockSize(input, TextReader::kBufferSize);
-  const std::size_t chunk = ConsumeBlockSize(input, SIZE_MAX);
-  const std::string file = input.ConsumeRemainingBytesAsString();
+  const auto& [buffer, chunk, file] = TextFileInput(input);
 
   MemoryRun run;
   run.state.settings.ConfigFileName = kDefaultConfigFileName;
   run.files.Add(kDefaultConfigFileName, file, chunk);
-  const int failure = FailureOf([&] { ReadConfiguration(run.state); });
+  const int failure = ErrorRaisedBy([&] { ReadConfiguration(run.state); });
   RequireAllowedFailure(failure, {kOutOfStringSpace}, "ReadConfiguration");
 
   const std::vector<std::string_view> lines = ReferenceLines(file);
@@ -80,5 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RequireSettledValue(settings.CATDIR, false);
   RequireSettledValue(settings.FMSDIR, false);
   RequireSettledValue(settings.OUTPUTFILE, false);
+  for (const std::string& warning : run.state.diagnostics.Lines()) {
+    Require(std::none_of(warning.begin(), warning.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+            "a warning holds a control byte");
+  }
   return 0;
 }

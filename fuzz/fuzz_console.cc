@@ -139,16 +139,16 @@ int ApplyOperation(FuzzedDataProvider& input, Console& console, int& beeps) {
     case 3: {
       const std::optional<int> row = ConsumeCoordinate(input, console.rows());
       const std::optional<int> column = ConsumeCoordinate(input, Console::kColumns);
-      return FailureOf([&] { console.Locate(row, column); });
+      return ErrorRaisedBy([&] { console.Locate(row, column); });
     }
     case 4: {
       const int foreground = input.ConsumeIntegralInRange(-1, 16);
-      return FailureOf([&] { console.SetColour(foreground); });
+      return ErrorRaisedBy([&] { console.SetColour(foreground); });
     }
     case 5: {
       const int foreground = input.ConsumeIntegralInRange(-1, 16);
       const int background = input.ConsumeIntegralInRange(-1, 8);
-      return FailureOf([&] { console.SetColour(foreground, background); });
+      return ErrorRaisedBy([&] { console.SetColour(foreground, background); });
     }
     case 6:
       console.Clear();

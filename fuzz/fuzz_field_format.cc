@@ -24,7 +24,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 /// and three digits, no leading zero; and the digits are the rounded value.
 void CheckFormatThousands(double value) {
   std::string text;
-  const int failure = FailureOf([&] { text = FormatThousands(value); });
+  const int failure = ErrorRaisedBy([&] { text = FormatThousands(value); });
   RequireAllowedFailure(failure, {kOverflow}, "FormatThousands");
   Require((failure == kOverflow) == !std::isfinite(value), "error 6 for a finite value");
   if (failure != 0) return;
@@ -52,7 +52,7 @@ void CheckFormatThousands(double value) {
 void CheckDotFill(std::string text, std::int64_t width) {
   const std::string original = text;
   std::string filled;
-  const int failure = FailureOf([&] { filled = DotFill(text, width); });
+  const int failure = ErrorRaisedBy([&] { filled = DotFill(text, width); });
   RequireAllowedFailure(failure, {kIllegalFunctionCall}, "DotFill");
 
   const std::string kept =
@@ -69,7 +69,7 @@ void CheckDotFill(std::string text, std::int64_t width) {
 
 void CheckPadSpaces(std::int64_t count) {
   std::string spaces;
-  const int failure = FailureOf([&] { spaces = PadSpaces(count); });
+  const int failure = ErrorRaisedBy([&] { spaces = PadSpaces(count); });
   RequireAllowedFailure(failure, {kNegativeSpaceCount}, "PadSpaces");
   Require((failure != 0) == (count < 0), "error 15 does not match a negative count");
   Require(failure != 0 || spaces == std::string(static_cast<std::size_t>(count), ' '),
@@ -78,7 +78,7 @@ void CheckPadSpaces(std::int64_t count) {
 
 void CheckPadChars(std::int64_t count, int code) {
   std::string run;
-  const int failure = FailureOf([&] { run = PadChars(count, code); });
+  const int failure = ErrorRaisedBy([&] { run = PadChars(count, code); });
   RequireAllowedFailure(failure, {kIllegalFunctionCall}, "PadChars");
   Require((failure != 0) == (count < 0 || code < 0 || code > 255),
           "error 5 does not match a bad count or code");

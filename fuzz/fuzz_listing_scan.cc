@@ -6,12 +6,14 @@
 // agree with the general number conversion.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 
 #include "catalogue/fms_scan.h"
-#include "catalogue/text_to_number.h"
+#include "foundation/text_to_number.h"
 #include "fuzz_support.h"
+#include "reference_scan.h"
 
 namespace {
 
@@ -73,17 +75,21 @@ Table ConsumeTable(FuzzedDataProvider& input) {
   return table;
 }
 
-/// SizeFieldToNumber must give what TextToNumber gives, failure included.
+/// SizeFieldToNumber must give what TextToNumber gives, bit for bit and
+/// failure included, and call exact only whole numbers below 2^53.
 void RequireSameNumber(std::string_view text) {
   double general = 0;
-  double quick = 0;
-  const int general_failure = FailureOf([&] { general = TextToNumber(text); });
-  const int quick_failure = FailureOf([&] { quick = SizeFieldToNumber(text); });
+  SizeValue quick;
+  const int general_failure = ErrorRaisedBy([&] { general = TextToNumber(text); });
+  const int quick_failure = ErrorRaisedBy([&] { quick = SizeFieldToNumber(text); });
   RequireAllowedFailure(general_failure, {kOverflow}, "TextToNumber");
   Require(quick_failure == general_failure, "SizeFieldToNumber fails otherwise than TextToNumber");
   if (general_failure != 0) return;
   Require(std::isfinite(general), "TextToNumber gives a value that is not finite");
-  Require(quick == general, "SizeFieldToNumber differs from TextToNumber");
+  Require(std::bit_cast<std::uint64_t>(quick.value) == std::bit_cast<std::uint64_t>(general),
+          "SizeFieldToNumber differs from TextToNumber");
+  Require(quick.exact == (std::abs(general) < kExactLimit && general == std::trunc(general)),
+          "SizeFieldToNumber tells exactness wrongly");
   const std::size_t start = text.find_first_not_of(" \t\n");
   if (start != std::string_view::npos && text[start] == '&') {
     Require(general >= -32768 && general <= 32767 && general == std::trunc(general),
@@ -102,6 +108,7 @@ void RequireReferenceLines(std::string_view listing, std::size_t block, std::siz
                 line.ending.size() <= ListingReader::kEndingLength,
             "a line view is too long");
     read.push_back(PartsOf(line));
+    return true;
   });
   const std::vector<std::string_view> expected = ReferenceLines(listing);
   Require(read.size() == expected.size(), "the block reader cuts another number of lines");
@@ -121,28 +128,6 @@ void RequireIndexFinds(const CodeIndex& index, const CategoryTable& slots, std::
   const auto found = index.SlotsFor(code);
   Require(std::equal(found.begin(), found.end(), expected.begin(), expected.end()),
           "the code index finds other slots");
-}
-
-/// The scan done the slow way: every line compared with every slot up to
-/// the count, through the table's own range check; stops at the first failure.
-int ScanSlotBySlot(CategoryTable& slots, std::int64_t count,
-                   const std::vector<std::string_view>& lines, double& total_files) {
-  return FailureOf([&] {
-    for (std::string_view line : lines) {
-      const std::string_view ending =
-          line.substr(line.size() - std::min(line.size(), ListingReader::kEndingLength));
-      for (std::int64_t slot = 1; slot <= count; ++slot) {
-        if (!line.empty() && line.back() == '.') break;
-        Category& category = slots[slot];
-        if (category.CategoryCode != ending) continue;
-        category.LastFileSize = TextToNumber(SizeField(line));
-        category.ByteTotal += category.LastFileSize;
-        category.FileCount += 1;
-      }
-    }
-    total_files = 0;
-    for (std::int64_t slot = 1; slot <= count; ++slot) total_files += slots[slot].FileCount;
-  });
 }
 
 bool SameTallies(const CategoryTable& a, const CategoryTable& b) {
@@ -197,32 +182,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& code : looked_for) RequireIndexFinds(index, table.slots, indexed, code);
 
   Table expected = table;
-  double expected_total = 0;
-  const int expected_failure = ScanSlotBySlot(expected.slots, table.count, lines, expected_total);
+  const testing::ReferenceScan reference =
+      testing::ScanSlotBySlot(listing, expected.slots, table.count);
+  const int expected_failure = reference.failure;
   RequireAllowedFailure(expected_failure, {kOverflow, kSubscriptOutOfRange}, "the slow scan");
 
-  Table tallied = table;
-  MemoryInputFile file(listing, reading.chunk, reading.regular);
-  const int tally_failure =
-      FailureOf([&] { TallyListing(file, tallied.slots, table.count, reading.options); });
-  // Slots past the table fail in the totals too, which the tally does not add.
-  Require(tally_failure == expected_failure ||
-              (tally_failure == 0 && expected_failure == kSubscriptOutOfRange &&
-               table.count > CategoryTable::kLastSlot),
-          "TallyListing fails otherwise");
-  Require(tally_failure != 0 || SameTallies(tallied.slots, expected.slots),
-          "TallyListing counts otherwise");
+  // One pass and stretches on threads, each against the slow scan.
+  for (const ScanOptions& options : {ScanOptions{1, 1, reading.block}, reading.options}) {
+    Table tallied = table;
+    ListingSummary summary;
+    MemoryInputFile file(listing, reading.chunk, reading.regular);
+    const int tally_failure = ErrorRaisedBy(
+        [&] { TallyListing(file, tallied.slots, table.count, options, &summary); });
+    // Slots past the table fail in the totals too, which the tally does not add.
+    Require(tally_failure == expected_failure ||
+                (tally_failure == 0 && expected_failure == kSubscriptOutOfRange &&
+                 table.count > CategoryTable::kLastSlot),
+            "TallyListing fails otherwise");
+    if (tally_failure != 0) continue;
+    Require(SameTallies(tallied.slots, expected.slots), "TallyListing counts otherwise");
+    if (expected_failure != 0) continue;
+    Require(summary.lines == reference.summary.lines && summary.skipped == reference.summary.skipped &&
+                summary.matched == reference.summary.matched,
+            "TallyListing counts other lines");
+    Require(summary.line_ends.carriage_return == reference.summary.line_ends.carriage_return &&
+                summary.line_ends.line_feed == reference.summary.line_ends.line_feed,
+            "TallyListing sees other line ends");
+    Require(summary.unmatched_codes == reference.summary.unmatched_codes,
+            "TallyListing finds other unmatched endings");
+  }
 
   MemoryRun run;
   run.state.table = table.slots;
   run.state.CategoryCount = table.count;
   run.state.settings.FMSDIR = kListingName;
   run.files.Add(kListingName, listing, reading.chunk, reading.regular);
-  const int scan_failure = FailureOf([&] { ScanFmsListing(run.state); });
+  const int scan_failure = ErrorRaisedBy([&] { ScanFmsListing(run.state); });
   Require(scan_failure == expected_failure, "ScanFmsListing fails otherwise");
   if (scan_failure != 0) return 0;  // the run ends there, whatever the table holds
   Require(SameTallies(run.state.table, expected.slots), "ScanFmsListing counts otherwise");
-  Require(run.state.TotalFiles == expected_total, "TotalFiles is not the sum of the file counts");
+  Require(run.state.TotalFiles == reference.total_files, "TotalFiles is not the sum of the file counts");
   Require(run.state.input == nullptr, "the listing is left open");
   return 0;
 }

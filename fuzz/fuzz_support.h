@@ -8,22 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/text_reader.h"
-#include "memory_input_file.h"
-#include "errors/failure.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "run/run_state.h"
+#include "error_raised_by.h"
+#include "memory_file_system.h"
 
 namespace listgen::fuzz {
 
@@ -32,18 +24,6 @@ inline void Require(bool condition, const char* message) {
   if (condition) return;
   std::fprintf(stderr, "listgen fuzz: property violated: %s\n", message);
   std::abort();
-}
-
-/// The error number that `call` raises, or 0 when it returns normally.
-/// Any other exception passes through and is reported as a crash.
-template <typename Call>
-int FailureOf(Call&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 /// Requires `number` to be 0 (no failure) or one of `allowed`.
@@ -56,58 +36,9 @@ inline void RequireAllowedFailure(int number, std::initializer_list<int> allowed
   std::abort();
 }
 
+using testing::ErrorRaisedBy;
 using testing::MemoryInputFile;
-
-/// A read-only file system of named in-memory files, matched by exact name.
-class MemoryFileSystem : public FileSystem {
- public:
-  /// Adds a file whose reads hand out at most `chunk` bytes each.
-  void Add(const std::string& path, std::string_view bytes, std::size_t chunk = SIZE_MAX,
-           bool regular = false) {
-    files_[path] = Entry{bytes, chunk, regular};
-  }
-
-  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
-    auto found = files_.find(path);
-    if (found == files_.end()) Raise(kFileNotFound);
-    const Entry& entry = found->second;
-    return std::make_unique<MemoryInputFile>(std::string(entry.bytes), entry.chunk, entry.regular);
-  }
-
-  /// Nothing is written by the phases fuzzed: as on a read-only host, error 70.
-  std::unique_ptr<OutputFile> OpenForReplacing(const std::string&) override {
-    Raise(kPermissionDenied);
-  }
-
-  std::string FindFirstFile(const std::string& pattern) override {
-    return files_.contains(pattern) ? pattern : std::string();
-  }
-
- private:
-  struct Entry {
-    std::string_view bytes;
-    std::size_t chunk;
-    bool regular;
-  };
-  std::map<std::string, Entry> files_;
-};
-
-/// A clock that stands still.
-class FixedClock : public Clock {
- public:
-  Date Today() override { return Date{1995, 3, 15}; }
-};
-
-/// The shared state of a run whose console has no display and whose files
-/// are in memory.
-struct MemoryRun {
-  MemoryRun() : state(Platform{console, files, clock}) {}
-
-  Console console;
-  MemoryFileSystem files;
-  FixedClock clock;
-  RunState state;
-};
+using testing::MemoryRun;
 
 /// The lines of a board text file, cut the plain way: the data ends at the
 /// first end-of-file mark; a line ends at CR, which takes one following LF.
@@ -130,6 +61,19 @@ inline std::size_t ConsumeBlockSize(FuzzedDataProvider& input, std::size_t usual
   std::uint8_t byte = input.ConsumeIntegral<std::uint8_t>();
   return byte > 250 ? usual : std::size_t{byte} + 1;
 }
+
+/// What a target over a text file takes from its input, in this order: the
+/// reader's buffer size, the most one read of the file gives, the file.
+struct TextFileInput {
+  explicit TextFileInput(FuzzedDataProvider& input)
+      : buffer(ConsumeBlockSize(input, TextReader::kBufferSize)),
+        chunk(ConsumeBlockSize(input, SIZE_MAX)),
+        bytes(input.ConsumeRemainingBytesAsString()) {}
+
+  std::size_t buffer;
+  std::size_t chunk;
+  std::string bytes;
+};
 
 }  // namespace listgen::fuzz
 

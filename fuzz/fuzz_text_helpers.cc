@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "config/text.h"
+#include "foundation/text.h"
 #include "fuzz_support.h"
 
 namespace {

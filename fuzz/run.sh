@@ -8,8 +8,11 @@
 # earlier runs. Targets run side by side, at most LISTGEN_FUZZ_JOBS at once
 # (default: the processor count, 8 at most).
 #
-#   LISTGEN_FUZZ_BUILD_DIR  build folder (default /tmp/listgen-fuzz-build);
-#                           grown corpora, crash inputs and logs go below it
+#   LISTGEN_FUZZ_BUILD_DIR  build folder; grown corpora, crash inputs and logs go
+#                           below it. Give one (build-fuzz in the checkout, say) to
+#                           keep the build and the grown corpora from run to run;
+#                           by default each run builds in a fresh temporary folder,
+#                           which it leaves behind for its logs and crash inputs
 #   LISTGEN_FUZZ_JOBS       targets run at the same time
 #
 # Exit status: 0 when no target found anything, 1 when one did (or the build
@@ -27,7 +30,7 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-build=${LISTGEN_FUZZ_BUILD_DIR:-/tmp/listgen-fuzz-build}
+build=${LISTGEN_FUZZ_BUILD_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/listgen-fuzz.XXXXXX")}
 processors=$(nproc 2>/dev/null || echo 2)
 jobs=${LISTGEN_FUZZ_JOBS:-$((processors < 8 ? processors : 8))}
 

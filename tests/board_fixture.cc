@@ -22,14 +22,26 @@ std::string ListingLines(const std::string& code, int count, long long total) {
   return lines;
 }
 
+std::string BoardConfiguration(const std::vector<std::string>& extra_lines) {
+  std::vector<std::string> config = {"CATDIR CATS.LST", "FMSDIR FMS.LST",
+                                     "OUTPUTFILE BULLETIN.TXT"};
+  config.insert(config.end(), extra_lines.begin(), extra_lines.end());
+  return CrLfLines(config);
+}
+
+MemoryBoard::MemoryBoard(const std::string& categories, const std::string& listing) {
+  files_.Add("CATS.LST", categories);
+  files_.Add("FMS.LST", listing);
+  files_.Add("BOARD.CFG", BoardConfiguration());
+}
+
+RunResult MemoryBoard::Run() { return RunListgenInProcess({"BOARD.CFG"}, files_); }
+
 Board::Board(const std::string& categories, const std::string& listing,
              const std::vector<std::string>& extra_config_lines) {
   dir_.Write("CATS.LST", categories);
   dir_.Write("FMS.LST", listing);
-  std::vector<std::string> config = {"CATDIR CATS.LST", "FMSDIR FMS.LST",
-                                     "OUTPUTFILE BULLETIN.TXT"};
-  config.insert(config.end(), extra_config_lines.begin(), extra_config_lines.end());
-  dir_.Write("BOARD.CFG", CrLfLines(config));
+  dir_.Write("BOARD.CFG", BoardConfiguration(extra_config_lines));
 }
 
 RunResult Board::Run(HostCalls& calls) const {

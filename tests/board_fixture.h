@@ -15,6 +15,25 @@ std::string ListingLine(const std::string& name, double size, const std::string&
 /// `count` listing lines for `code` whose sizes add up to `total`.
 std::string ListingLines(const std::string& code, int count, long long total);
 
+/// The text of BOARD.CFG naming CATS.LST, FMS.LST and BULLETIN.TXT, then
+/// `extra_lines`.
+std::string BoardConfiguration(const std::vector<std::string>& extra_lines = {});
+
+/// A board whose files are in memory: CATS.LST, FMS.LST, and BOARD.CFG naming
+/// them and BULLETIN.TXT.
+class MemoryBoard {
+ public:
+  MemoryBoard(const std::string& categories, const std::string& listing);
+
+  RunResult Run();
+  /// The bulletin's bytes, empty when there is none.
+  std::string Bulletin() const { return files_.Contents("BULLETIN.TXT").value_or(""); }
+  void WriteBulletin(const std::string& bytes) { files_.Add("BULLETIN.TXT", bytes); }
+
+ private:
+  MemoryFileSystem files_;
+};
+
 /// A board in a temporary directory: CATS.LST, FMS.LST, and BOARD.CFG
 /// naming them and BULLETIN.TXT; runs take place in that directory.
 class Board {

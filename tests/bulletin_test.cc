@@ -1,4 +1,5 @@
-// The bulletin file byte for byte, and what a failure leaves of it.
+// The bulletin file byte for byte, on a board in memory; and what a failure
+// leaves of it, and how it replaces the old one, on the host's files.
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
@@ -8,6 +9,7 @@ namespace {
 
 using testing::Board;
 using testing::ListingLines;
+using testing::MemoryBoard;
 using testing::RunResult;
 
 std::string Frame(const std::string& colour, char left, char right) {
@@ -27,17 +29,19 @@ std::string Header(const std::string& total) {
 const std::string kFooter = Frame("{C9", '\xC8', '\xBC') + "{RC\r\n";
 
 TEST(Bulletin, WorkedExampleByteForByte) {
-  Board board("1,GAM,Games\r\n2,UTL,Utilities\r\n12,BUS,Business and Finance\r\n",
-              ListingLines("GAM", 12, 1234567) + ListingLines("BUS", 1234, 987654321));
+  MemoryBoard board("1,GAM,Games\r\n2,UTL,Utilities\r\n12,BUS,Business and Finance\r\n",
+                    ListingLines("GAM", 12, 1234567) + ListingLines("BUS", 1234, 987654321));
   RunResult run = board.Run();
   ASSERT_EQ(run.status, 0);
 
+  // clang-format off
   const std::string expected =
       Header("1246") +
       "{C9\xBA{CA   1{CD){CE Games{C8" + std::string(50, '.') +
       "{CB12{C8....{CD1,234,567{C9 \xBA\r\n" +
       "{C9\xBA{CA  12{CD){CE Business and Finance{C8" + std::string(32, '.') +
       "{CB1,234{C8..{CD987,654,321{C9 \xBA\r\n" + kFooter;
+  // clang-format on
   const std::string bulletin = board.Bulletin();
   EXPECT_EQ(bulletin.size(), 810u);
   EXPECT_EQ(bulletin, expected);
@@ -51,7 +55,7 @@ TEST(Bulletin, WorkedExampleByteForByte) {
 
 TEST(Bulletin, EmptyTableGivesSevenLines) {
   for (const char* categories : {"", "1,UTL,Utilities\r\n2,GAM,Games\r\n"}) {
-    Board board(categories, ListingLines("XYZ", 3, 300));
+    MemoryBoard board(categories, ListingLines("XYZ", 3, 300));
     ASSERT_EQ(board.Run().status, 0);
     const std::string bulletin = board.Bulletin();
     EXPECT_EQ(bulletin.size(), 591u);
@@ -73,6 +77,7 @@ TEST(Bulletin, RowEdgeCases) {
     std::string listing;
     std::string row;  // the category row without its line end
   };
+  // clang-format off
   const Case cases[] = {
       {"three-character directory number, 99999 files", "100,UTL,Most\r\n",
        ListingLines("UTL", 99999, 999999999),
@@ -88,9 +93,10 @@ TEST(Bulletin, RowEdgeCases) {
        "{C9\xBA{CA   2{CD){CE Kept{C8" + std::string(47, '.') +
            ".....{CB2{C8...........{CD20{C9 \xBA"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Board board(c.categories, c.listing);
+    MemoryBoard board(c.categories, c.listing);
     ASSERT_EQ(board.Run().status, 0);
     const std::string bulletin = board.Bulletin();
     const std::string header = Header("");
@@ -107,6 +113,7 @@ TEST(Bulletin, FailuresKeepTheOldBulletinAndLeaveNoTemporaryFile) {
     std::string listing;
     int error;
   };
+  // clang-format off
   const Case cases[] = {
       {"list ending with an empty line", "1,UTL,Utilities\r\n\r\n", "", 62},
       {"401 records", [] {
@@ -127,6 +134,7 @@ TEST(Bulletin, FailuresKeepTheOldBulletinAndLeaveNoTemporaryFile) {
       {"directory number of 4 characters", "1000,UTL,Utilities\r\n", ListingLines("UTL", 1, 1),
        15},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board(c.categories, c.listing);
@@ -145,12 +153,14 @@ TEST(Bulletin, BadOutputFileNamesKeepEverythingAsItWas) {
     std::string output_line;
     int error;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty OUTPUTFILE", "OUTPUTFILE", 64},
       {"missing directory", "OUTPUTFILE /nonexistent-listgen-dir/BULLETIN.TXT", 76},
       {"a drive letter", "OUTPUTFILE C:\\RBBS\\BULLETIN.TXT", 68},
       {"a wildcard", "OUTPUTFILE BULL*.TXT", 64},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board("1,UTL,Utilities\r\n", ListingLines("UTL", 1, 1), {c.output_line});
@@ -188,7 +198,7 @@ TEST(Bulletin, LinkIsReplacedAtItsTargetAndPermissionsStay) {
 }
 
 TEST(Bulletin, RunningTwiceWritesTheSameFile) {
-  Board board("1,UTL,Utilities\r\n", ListingLines("UTL", 5, 12345));
+  MemoryBoard board("1,UTL,Utilities\r\n", ListingLines("UTL", 5, 12345));
   ASSERT_EQ(board.Run().status, 0);
   const std::string first = board.Bulletin();
   ASSERT_EQ(board.Run().status, 0);

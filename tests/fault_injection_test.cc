@@ -1,12 +1,26 @@
-// Fails each file operation of a run in turn: every failure must end in the
-// error report with its mapped number, close every file, leave the inputs
-// and the old bulletin as they were, and leave no temporary file behind.
+// Fails each host call of a run in turn, every one that can fail (only the
+// file mode mask, the runner's user id and the file size limit cannot).
+// Every failure must end in the error report with its mapped number, or in
+// the entry check's line where the directory search met it, or pass unnoticed
+// where nothing was lost (a close, an owner the runner may not give away, the
+// removal of a dead run's temporary). Every file is closed, the inputs stay
+// as they were, the old bulletin stays byte for byte unless the failure came
+// once the new one was being put in place (then it is the complete new one,
+// but for a failed write over it in place), and no temporary file is left
+// that the next run does not remove.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "board_fixture.h"
+#include "hooked_host_calls.h"
+#include "memory_input_file.h"
+#include "catalogue/fms_scan.h"
 
 namespace listgen {
 namespace {
@@ -14,65 +28,83 @@ namespace {
 using testing::Board;
 using testing::ListingLines;
 
-/// Host calls that fail the n-th file operation (counted from 1) and keep
-/// track of the descriptors they opened.
-class FaultyHostCalls : public HostCalls {
+/// Host calls that fail the n-th call.
+class FaultyHostCalls : public testing::HookedHostCalls {
  public:
-  explicit FaultyHostCalls(int fail_at) : fail_at_(fail_at) {}
-
-  int Open(const char* path, int flags, mode_t mode) override {
-    if (Fails(EACCES)) return -1;
-    return Opened(HostCalls::Open(path, flags, mode));
-  }
-  ssize_t Read(int fd, void* buffer, size_t size) override {
-    return Fails(EIO) ? -1 : HostCalls::Read(fd, buffer, size);
-  }
-  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override {
-    return Fails(EIO) ? -1 : HostCalls::ReadAt(fd, buffer, size, offset);
-  }
-  ssize_t Write(int fd, const void* buffer, size_t size) override {
-    return Fails(ENOSPC) ? -1 : HostCalls::Write(fd, buffer, size);
-  }
-  int Fsync(int fd) override { return Fails(EIO) ? -1 : HostCalls::Fsync(fd); }
-  int Close(int fd) override {
-    // The descriptor is gone whatever close reports, as on Linux.
-    open_.erase(fd);
-    int result = HostCalls::Close(fd);
-    return Fails(EIO) ? -1 : result;
-  }
-  int Rename(const char* from, const char* to) override {
-    return Fails(EACCES) ? -1 : HostCalls::Rename(from, to);
-  }
-  int MakeTemporary(char* name_template) override {
-    if (Fails(ENOSPC)) return -1;
-    return Opened(HostCalls::MakeTemporary(name_template));
-  }
-  int Fchmod(int fd, mode_t mode) override {
-    return Fails(EPERM) ? -1 : HostCalls::Fchmod(fd, mode);
-  }
-
-  int operations() const { return count_; }
-  bool failed() const { return failed_error_ != 0; }
-  int failed_error() const { return failed_error_; }
-  const std::set<int>& still_open() const { return open_; }
+  explicit FaultyHostCalls(int fail_at, int refused_rename = 0)
+      : HookedHostCalls(refused_rename), fail_at_(fail_at) {}
 
  private:
-  bool Fails(int error) {
-    if (++count_ != fail_at_) return false;
-    failed_error_ = error;
-    errno = error;
-    return true;
-  }
-  int Opened(int fd) {
-    if (fd >= 0) open_.insert(fd);
-    return fd;
-  }
-
+  bool OnCall(int number, const char*, int) override { return number == fail_at_; }
   int fail_at_;
-  int count_ = 0;
-  int failed_error_ = 0;
-  std::set<int> open_;
 };
+
+const std::string kOldBulletin = "the last good bulletin\r\n";
+
+/// One way the bulletin stands before the run.
+struct Scenario {
+  const char* name;
+  std::function<void(const Board&)> prepare;
+  int refused_rename = 0;  // errno every rename gets, 0 for none
+};
+
+const Scenario kScenarios[] = {
+    {"a plain bulletin", [](const Board&) {}},
+    {"a dead run's temporary beside it",
+     [](const Board& board) { board.dir().Write(".listgen-Dead01", "half a bulletin"); }},
+    {"a live run's temporary beside it",
+     [](const Board& board) { board.dir().Write(".listgen-Live01", "being written"); }},
+    {"a link to the bulletin",
+     [](const Board& board) {
+       board.dir().Write("REAL.TXT", kOldBulletin);
+       std::filesystem::remove(board.Path("BULLETIN.TXT"));
+       std::filesystem::create_symlink("REAL.TXT", board.Path("BULLETIN.TXT"));
+     }},
+    {"a bulletin with a second name",
+     [](const Board& board) {
+       std::filesystem::create_hard_link(board.Path("BULLETIN.TXT"), board.Path("OTHER.TXT"));
+     }},
+    {"a rename the host refuses (another file system)", [](const Board&) {}, EXDEV},
+    {"a rename the host refuses (a mount point)", [](const Board&) {}, EBUSY},
+    {"a link to a device", [](const Board& board) {
+       std::filesystem::remove(board.Path("BULLETIN.TXT"));
+       std::filesystem::create_symlink("/dev/null", board.Path("BULLETIN.TXT"));
+     }},
+};
+
+/// A live run holds the lock of its temporary: this test's process stands
+/// in for it, for as long as the object lives.
+class LiveRunLock {
+ public:
+  explicit LiveRunLock(const Board& board)
+      : fd_(::open(board.Path(".listgen-Live01").c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock";
+  }
+  ~LiveRunLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+/// Calls whose failure may leave the run's own temporary file behind, for
+/// the next run to remove: its removal.
+bool MayLeaveTemporary(const std::string& call) {
+  return call == "UnlinkAt";
+}
+
+/// Runs the board with the real host calls; the leftover temporaries after it.
+std::vector<std::string> TemporariesAfterAnotherRun(const Board& board) {
+  board.Run();
+  return board.LeftoverTemporaries();
+}
+
+std::string Inputs(const Board& board) {
+  return board.dir().Read("CATS.LST") + board.dir().Read("FMS.LST") +
+         board.dir().Read("BOARD.CFG");
+}
 
 TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
   const std::string categories = "1,UTL,Utilities\r\n2,GAM,Games\r\n";
@@ -81,39 +113,139 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
   std::string many;
   for (int i = 1; i <= 300; ++i)
     many += std::to_string(i) + ",C" + std::to_string(i % 100) + ",D\r\n";
-  const std::string old_bulletin = "the last good bulletin\r\n";
+  listing += ListingLines("C7", 3, 30);
+  std::set<std::string> failed_calls;
 
-  for (const std::string& list : {categories, many}) {
-    FaultyHostCalls counting(0);
-    Board reference(list, listing + ListingLines("C7", 3, 30));
-    ASSERT_EQ(reference.Run(counting).status, 0);
-    const std::string good_bulletin = reference.Bulletin();
-    ASSERT_GT(counting.operations(), 10);
+  for (const Scenario& scenario : kScenarios) {
+    for (const std::string& list : {categories, many}) {
+      SCOPED_TRACE(scenario.name);
+      auto prepared = [&](const Board& board) {
+        board.WriteBulletin(kOldBulletin);
+        scenario.prepare(board);
+      };
+      FaultyHostCalls counting(0, scenario.refused_rename);
+      Board reference(list, listing);
+      prepared(reference);
+      LiveRunLock reference_lock(reference);
+      ASSERT_EQ(reference.Run(counting).status, 0);
+      const std::string good_bulletin = reference.Bulletin();
+      const std::string old_bulletin = scenario.name == std::string("a link to a device")
+                                           ? std::string() : kOldBulletin;
+      ASSERT_GT(counting.operations(), 10);
 
-    for (int fail_at = 1; fail_at <= counting.operations(); ++fail_at) {
-      SCOPED_TRACE("failing operation " + std::to_string(fail_at));
-      Board board(list, listing + ListingLines("C7", 3, 30));
-      board.WriteBulletin(old_bulletin);
-      const std::string inputs = board.dir().Read("CATS.LST") + board.dir().Read("FMS.LST") +
-                                 board.dir().Read("BOARD.CFG");
-      FaultyHostCalls calls(fail_at);
-      testing::RunResult run = board.Run(calls);
+      for (int fail_at = 1; fail_at <= counting.operations(); ++fail_at) {
+        Board board(list, listing);
+        prepared(board);
+        LiveRunLock live(board);
+        const std::string inputs = Inputs(board);
+        FaultyHostCalls calls(fail_at, scenario.refused_rename);
+        testing::RunResult run = board.Run(calls);
+        SCOPED_TRACE("failing operation " + std::to_string(fail_at) + ", " + calls.failed_call());
 
-      ASSERT_TRUE(calls.failed());
-      EXPECT_TRUE(calls.still_open().empty()) << "a file was left open";
-      EXPECT_TRUE(board.LeftoverTemporaries().empty());
-      EXPECT_EQ(board.dir().Read("CATS.LST") + board.dir().Read("FMS.LST") +
-                    board.dir().Read("BOARD.CFG"),
-                inputs);
-      if (run.status == 0) {
-        // Only a failed close of a file already read may pass unnoticed.
-        EXPECT_EQ(board.Bulletin(), good_bulletin);
-      } else {
-        EXPECT_EQ(run.status, ErrorNumberForErrno(calls.failed_error()));
-        EXPECT_EQ(run.Row(1).rfind(" ERROR " + std::to_string(run.status) + ", ", 0), 0u)
-            << run.Row(1);
-        EXPECT_EQ(board.Bulletin(), old_bulletin);
+        ASSERT_TRUE(calls.failed());
+        failed_calls.insert(calls.failed_call());
+        EXPECT_TRUE(calls.still_open().empty()) << "a file was left open";
+        EXPECT_EQ(Inputs(board), inputs);
+        const std::string bulletin = board.Bulletin();
+        std::vector<std::string> left = board.LeftoverTemporaries();
+        std::erase(left, ".listgen-Live01");
+        if (!MayLeaveTemporary(calls.failed_call())) {
+          std::vector<std::string> own = left;
+          std::erase(own, ".listgen-Dead01");
+          EXPECT_TRUE(own.empty()) << own.front();
+        }
+        if (!left.empty()) {
+          left = TemporariesAfterAnotherRun(board);
+          std::erase(left, ".listgen-Live01");
+          EXPECT_TRUE(left.empty()) << "not removed by the next run: " << left.front();
+        }
+        if (live.held()) {
+          EXPECT_TRUE(board.dir().Exists(".listgen-Live01")) << "a live run's temporary was removed";
+        }
+
+        if (run.status == 0) {
+          EXPECT_EQ(bulletin, good_bulletin);
+        } else if (run.status == 53 && run.Row(1).find("Found!") != std::string::npos) {
+          EXPECT_EQ(bulletin, old_bulletin);  // the directory search found nothing
+        } else {
+          EXPECT_EQ(run.status, ErrorNumberForErrno(calls.failed_error()));
+          EXPECT_EQ(run.Row(1).rfind(" ERROR " + std::to_string(run.status) + ", ", 0), 0u)
+              << run.Row(1);
+          if (!calls.bulletin_changed_before_failure()) {
+            EXPECT_EQ(bulletin, old_bulletin);
+          } else if (calls.failed_call() != "Write") {
+            // Only syncing or closing failed once the new bulletin was in place.
+            EXPECT_EQ(bulletin, good_bulletin);
+          }
+        }
+        if (board.dir().Exists("OTHER.TXT")) {
+          EXPECT_EQ(board.dir().Read("OTHER.TXT"), bulletin) << "the names parted";
+        }
       }
+    }
+  }
+  // Every call that can fail was failed somewhere (reading at offsets below).
+  for (const char* call : {"Open", "OpenAt", "Read", "Write", "Fsync", "Close",
+                           "RenameAt", "UnlinkAt", "MakeTemporaryAt", "Fchmod", "Fchown",
+                           "Ftruncate", "Fallocate", "Flock", "Fcntl", "Fstat", "LstatAt",
+                           "Stat", "Lstat", "ReadLink", "ListDirectory"}) {
+    EXPECT_EQ(failed_calls.count(call), 1u) << call << " was never failed";
+  }
+}
+
+// A run reads at offsets only in listings of many megabytes; the scan of a
+// small one is made to do it here, through the host's files: in stretches,
+// copying each block, and in one pass through mapped windows (whose size
+// check can fail too).
+TEST(FaultInjection, ReadingAtOffsetsFailsWithItsNumber) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("FMS.LST", ListingLines("UTL", 200, 200000));
+  for (std::size_t window_size : {std::size_t{0}, std::size_t{4096}}) {
+    SCOPED_TRACE("window size " + std::to_string(window_size));
+    const unsigned threads = window_size == 0 ? 2 : 1;
+    int failed_reads = 0;
+    for (int fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE("failing operation " + std::to_string(fail_at));
+      FaultyHostCalls calls(fail_at);
+      CategoryTable table;
+      table[1].CategoryCode = "UTL";
+      try {
+        auto files = MakePosixFileSystem(calls);
+        auto listing = files->OpenForReading(path);
+        TallyListing(*listing, table, 1, ScanOptions{threads, 1, 512, window_size});
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), ErrorNumberForErrno(calls.failed_error()));
+      }
+      if (!calls.failed()) break;
+      EXPECT_TRUE(calls.still_open().empty());
+      if (calls.failed_call() == (window_size == 0 ? "ReadAt" : "Fstat")) ++failed_reads;
+    }
+    EXPECT_GT(failed_reads, 1);
+  }
+}
+
+// A listing cut shorter between the entry check and the scan is counted to
+// its present end, as one pass over the bytes left counts it, whether its
+// windows are mapped or its blocks copied.
+TEST(FaultInjection, AListingCutShorterAfterItWasOpenedIsCountedToItsPresentEnd) {
+  testing::TempDir dir;
+  const std::string kept = ListingLines("UTL", 300, 3000) + "CUT.ZIP  ";
+  const std::string path = dir.Write("FMS.LST", kept + "     5 UTL\r\n" + ListingLines("UTL", 300, 7));
+  auto files = MakePosixFileSystem(RealHostCalls());
+  auto listing = files->OpenForReading(path);
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept.size())), 0);
+  CategoryTable expected;
+  expected[1].CategoryCode = "UTL";
+  testing::MemoryInputFile cut(kept);
+  TallyListing(cut, expected, 1, ScanOptions{1});
+  for (unsigned threads : {1u, 3u}) {
+    for (std::size_t window_size : {std::size_t{0}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, window " + std::to_string(window_size));
+      CategoryTable table;
+      table[1].CategoryCode = "UTL";
+      TallyListing(*listing, table, 1, ScanOptions{threads, 1, 1000, window_size});
+      EXPECT_EQ(table[1].FileCount, expected[1].FileCount);
+      EXPECT_EQ(table[1].ByteTotal, expected[1].ByteTotal);
     }
   }
 }
@@ -126,6 +258,7 @@ TEST(FaultInjection, ErrnoMapping) {
   const Case cases[] = {
       {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70}, {ENAMETOOLONG, 64}, {EISDIR, 75},
       {ENOSPC, 61}, {EMFILE, 67},  {ENFILE, 67}, {EIO, 57},   {ENOMEM, 7},        {EXDEV, 51},
+      {EFBIG, 61},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberForErrno(c.error), c.number) << c.error;
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "catalogue/fms_scan.h"
 
@@ -44,42 +46,88 @@ void operator delete[](void* pointer) noexcept { Release(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
 
+// The read blocks are page-aligned: counted too, the padding included.
+namespace {
+
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+  const auto alignment = static_cast<std::size_t>(align);
+  auto* base = static_cast<char*>(Allocate(size + alignment));
+  char* aligned = base + alignment - reinterpret_cast<std::uintptr_t>(base) % alignment;
+  std::memcpy(aligned - sizeof base, &base, sizeof base);  // at least kHeader below
+  return aligned;
+}
+
+void ReleaseAligned(void* pointer) {
+  if (pointer == nullptr) return;
+  char* base;
+  std::memcpy(&base, static_cast<char*>(pointer) - sizeof base, sizeof base);
+  Release(base);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return AllocateAligned(size, align);
+}
+void operator delete(void* pointer, std::align_val_t) noexcept { ReleaseAligned(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { ReleaseAligned(pointer); }
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept {
+  ReleaseAligned(pointer);
+}
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept {
+  ReleaseAligned(pointer);
+}
+
 namespace listgen {
 namespace {
 
 /// A listing made up on the fly: one line of `length` bytes ending in UTL,
-/// then a short line; nothing of it is ever held whole.
-class LongLineListing : public InputFile {
+/// then a short line; nothing of it is ever held whole. A `positional` one
+/// is read at offsets, in stretches on threads.
+class LongLineListing : public InputFile, public PositionalInput {
  public:
-  explicit LongLineListing(std::size_t length) : length_(length) {}
+  LongLineListing(std::size_t length, bool positional)
+      : length_(length), positional_(positional) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    const std::string tail = "UTL\r\nSHORT.ZIP        7 UTL\r\n";
-    std::size_t total = length_ - 3 + tail.size();
-    std::size_t n = std::min(size, total - position_);
-    for (std::size_t i = 0; i < n; ++i, ++position_) {
-      buffer[i] = position_ < length_ - 3 ? (position_ == 20 ? '9' : ' ')
-                                          : tail[position_ - (length_ - 3)];
+    const std::size_t n = ReadAt(position_, buffer, size);
+    position_ += n;
+    return n;
+  }
+  PositionalInput* AtOffsets() override { return positional_ ? this : nullptr; }
+  std::uint64_t Size() const override { return length_ - 3 + kTail.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, Size() - offset));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = static_cast<std::size_t>(offset) + i;
+      buffer[i] = at < length_ - 3 ? (at == 20 ? '9' : ' ') : kTail[at - (length_ - 3)];
     }
     return n;
   }
 
  private:
+  static constexpr std::string_view kTail = "UTL\r\nSHORT.ZIP        7 UTL\r\n";
   std::size_t length_;
+  bool positional_;
   std::size_t position_ = 0;
 };
 
 TEST(ListingMemory, AHundredMegabyteLineIsReadInBoundedMemory) {
-  for (std::size_t length : {std::size_t{1000}, std::size_t{100} << 20}) {
-    CategoryTable table;
-    table[1].CategoryCode = "UTL";
-    LongLineListing listing(length);
-    const std::size_t before = live_bytes;
-    peak_bytes = before;
-    TallyListing(listing, table, 1, ScanOptions{1, 1, ListingReader::kBlockSize});
-    EXPECT_EQ(table[1].FileCount, 2);
-    EXPECT_EQ(table[1].ByteTotal, 9 + 7);
-    EXPECT_LT(peak_bytes - before, std::size_t{1} << 20) << "line of " << length << " bytes";
+  for (unsigned threads : {1u, 4u}) {
+    for (std::size_t length : {std::size_t{1000}, std::size_t{100} << 20}) {
+      CategoryTable table;
+      table[1].CategoryCode = "UTL";
+      LongLineListing listing(length, threads > 1);
+      const std::size_t before = live_bytes;
+      peak_bytes = before;
+      TallyListing(listing, table, 1, ScanOptions{threads, 1, ListingReader::kBlockSize});
+      EXPECT_EQ(table[1].FileCount, 2);
+      EXPECT_EQ(table[1].ByteTotal, 9 + 7);
+      // A block and the counts of each stretch, whatever the line's length.
+      EXPECT_LT(peak_bytes - before, std::size_t{threads} << 20)
+          << "line of " << length << " bytes, " << threads << " threads";
+    }
   }
 }
 

@@ -49,16 +49,21 @@ std::string TrimmedRow(const Console& console, int row) {
   return text;
 }
 
-RunResult RunListgenInProcess(const std::vector<std::string>& arguments, HostCalls& calls,
+RunResult RunListgenInProcess(const std::vector<std::string>& arguments, FileSystem& files,
                               Date date, int rows) {
   RunResult result;
   result.console = std::make_unique<Console>(rows);
-  auto files = MakePosixFileSystem(calls);
   FixedClock clock(date);
   std::vector<std::string> command_line{"listgen"};
   command_line.insert(command_line.end(), arguments.begin(), arguments.end());
-  result.status = RunListgen(command_line, Platform{*result.console, *files, clock});
+  result.status = RunListgen(command_line, Platform{*result.console, files, clock});
   return result;
+}
+
+RunResult RunListgenInProcess(const std::vector<std::string>& arguments, HostCalls& calls,
+                              Date date, int rows) {
+  auto files = MakePosixFileSystem(calls);
+  return RunListgenInProcess(arguments, *files, date, rows);
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& path)

@@ -13,26 +13,17 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/failure.h"
+#include "error_raised_by.h"
+#include "fixed_clock.h"
+#include "foundation/console.h"
+#include "foundation/file_system.h"
+#include "foundation/run_state.h"
+#include "memory_file_system.h"
 #include "memory_input_file.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
 #include "platform/host_calls.h"
 #include "run/run_sequence.h"
-#include "run/run_state.h"
 
 namespace listgen::testing {
-
-/// A clock that always gives the same day.
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(Date date) : date_(date) {}
-  Date Today() override { return date_; }
-
- private:
-  Date date_;
-};
 
 /// A fresh directory, removed with everything in it at the end of the test.
 class TempDir {
@@ -54,8 +45,20 @@ class TempDir {
 /// A screen row's text with its trailing spaces removed.
 std::string TrimmedRow(const Console& console, int row);
 
-/// For testing one phase at a time: a run state over a fresh directory, a
-/// test console, the host's files and a fixed date.
+/// For testing one phase at a time: a run state over files in memory, a test
+/// console and a fixed date.
+class MemoryPhaseTest : public ::testing::Test {
+ protected:
+  std::string Row(int row) const { return TrimmedRow(run_.console, row); }
+
+  MemoryRun run_;
+  Console& console_ = run_.console;
+  MemoryFileSystem& files_ = run_.files;
+  RunState& state_ = run_.state;
+};
+
+/// For testing one phase at a time on the host's files: a run state over a
+/// fresh directory, a test console, the host's file system and a fixed date.
 class PhaseTest : public ::testing::Test {
  protected:
   PhaseTest() : files_(MakePosixFileSystem(RealHostCalls())) {}
@@ -64,7 +67,7 @@ class PhaseTest : public ::testing::Test {
   TempDir dir_;
   Console console_;
   std::unique_ptr<FileSystem> files_;
-  FixedClock clock_{{1995, 3, 15}};
+  FixedClock clock_;
   RunState state_{Platform{console_, *files_, clock_}};
 };
 
@@ -75,10 +78,15 @@ struct RunResult {
   std::string Row(int row) const { return TrimmedRow(*console, row); }
 };
 
-/// Runs listgen with `arguments` (program name excluded) in the current directory.
+/// Runs listgen with `arguments` (program name excluded) on `files`.
+RunResult RunListgenInProcess(const std::vector<std::string>& arguments, FileSystem& files,
+                              Date date = kTestDate, int rows = 25);
+
+/// Runs listgen with `arguments` (program name excluded) in the current
+/// directory, on the host's files through `calls`.
 RunResult RunListgenInProcess(const std::vector<std::string>& arguments,
                               HostCalls& calls = RealHostCalls(),
-                              Date date = Date{1995, 3, 15}, int rows = 25);
+                              Date date = kTestDate, int rows = 25);
 
 /// Changes the working directory for the lifetime of the object.
 class ScopedWorkingDirectory {
@@ -92,17 +100,6 @@ class ScopedWorkingDirectory {
 
 /// A configuration file's text, CR LF after each line.
 std::string CrLfLines(const std::vector<std::string>& lines);
-
-/// The error number a call raises, or 0 when it returns normally.
-template <typename Call>
-int ErrorRaisedBy(Call&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 }  // namespace listgen::testing
 

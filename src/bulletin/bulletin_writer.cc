@@ -3,15 +3,14 @@
 #include <cstdio>
 
 #include "bulletin/field_format.h"
-#include "catalogue/text_to_number.h"
-#include "run/number_text.h"
+#include "foundation/text_to_number.h"
+#include "foundation/number_text.h"
 
 namespace listgen {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kBar = '\xBA';
-constexpr std::int64_t kDescriptionWidth = 54;
 constexpr int kDot = '.';
 
 /// A frame line: colour code, corner, 77 double bars, corner.
@@ -37,15 +36,18 @@ void WriteLine(OutputFile& file, const std::string& line) {
 /// goes out in two pieces, as far as the fill spaces and then the rest, so
 /// each limit raises its error at the same point of the row.
 std::string WriteCategoryRow(OutputFile& file, const Category& category) {
-  file.Write(std::string("{C9") + kBar + "{CA " + PadSpaces(3 - Length(category.DirNumber)));
+  file.Write(std::string("{C9") + kBar + "{CA " +
+             PadSpaces(kDirNumberWidth - Length(category.DirNumber)));
   std::string row = category.DirNumber + "{CD){CE " + category.Description;
-  row += PadChars(6 - Length(category.FileCountText), kDot) + "{CB" + category.FileCountText;
-  row += "{C8" + PadChars(13 - Length(category.ByteTotalText), kDot) + "{CD" +
+  row += PadChars(kFileCountWidth - Length(category.FileCountText), kDot) + "{CB" +
+         category.FileCountText;
+  row += "{C8" + PadChars(kByteTotalWidth - Length(category.ByteTotalText), kDot) + "{CD" +
          category.ByteTotalText + "{C9 " + kBar;
   WriteLine(file, row);
-  return PadSpaces(3 - Length(category.DirNumber)) + category.DirNumber + " " +
-         category.Description + PadSpaces(6 - Length(category.FileCountText)) +
-         category.FileCountText + " " + PadSpaces(12 - Length(category.ByteTotalText)) +
+  return PadSpaces(kDirNumberWidth - Length(category.DirNumber)) + category.DirNumber + " " +
+         category.Description + PadSpaces(kFileCountWidth - Length(category.FileCountText)) +
+         category.FileCountText + " " +
+         PadSpaces(kScreenByteTotalWidth - Length(category.ByteTotalText)) +
          category.ByteTotalText;
 }
 
@@ -71,6 +73,8 @@ void WriteBulletin(RunState& state) {
   const std::int64_t bound = state.CategoryCount;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {
     Category& category = state.table[slot];
+    state.diagnostics.subject.slot = slot;  // a value too wide names its category
+    state.diagnostics.subject.description = category.Description;
     category.ByteTotalText = FormatThousands(category.ByteTotal);
     category.FileCountText = FormatThousands(category.FileCount);
     if (TextToNumber(category.FileCountText) == 0) continue;
@@ -78,6 +82,7 @@ void WriteBulletin(RunState& state) {
     state.console.PrintLine(WriteCategoryRow(file, category));
   }
 
+  state.diagnostics.subject.slot = 0;
   file.Write(FrameLine("{C9", '\xC8', '\xBC') + "{RC");
   file.Write(kLineEnd);
   file.Commit();

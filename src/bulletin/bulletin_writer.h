@@ -1,12 +1,23 @@
 #ifndef LISTGEN_BULLETIN_BULLETIN_WRITER_H_
 #define LISTGEN_BULLETIN_BULLETIN_WRITER_H_
 
+#include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
-#include "run/run_state.h"
+#include "foundation/clock.h"
+#include "foundation/run_state.h"
 
 namespace listgen {
+
+/// The widths of a row's columns, in characters: a wider value raises 15
+/// (spaces) or 5 (dots) where its fill count comes out negative.
+inline constexpr std::int64_t kDirNumberWidth = 3;
+/// The description with its "{C8" code and at least one dot.
+inline constexpr std::int64_t kDescriptionWidth = 54;
+inline constexpr std::int64_t kFileCountWidth = 6;
+inline constexpr std::int64_t kByteTotalWidth = 13;
+/// The byte total on the screen's echo of the row.
+inline constexpr std::int64_t kScreenByteTotalWidth = 12;
 
 /// Header line 2: the date as MM-DD-YYYY and the total number of files.
 std::string BulletinDateLine(const Date& date, double total_files);

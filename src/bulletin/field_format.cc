@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "errors/failure.h"
-#include "run/number_text.h"
+#include "foundation/failure.h"
+#include "foundation/number_text.h"
 
 namespace listgen {
 

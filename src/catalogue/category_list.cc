@@ -1,8 +1,9 @@
 #include "catalogue/category_list.h"
 
-#include "errors/failure.h"
-#include "run/number_text.h"
-#include "run/title_screen.h"
+#include "config/input_notes.h"
+#include "foundation/failure.h"
+#include "foundation/number_text.h"
+#include "foundation/console.h"
 
 namespace listgen {
 namespace {
@@ -78,6 +79,8 @@ void ReadCategoryList(RunState& state) {
     slot.DirNumber = std::move(dir_number);
     slot.Description = std::move(description);
   }
+  NoteLineEnds(state.diagnostics, NameOf("CATDIR", state.settings.CATDIR),
+               reader.line_ends(), state.input->HostPath());
   ShowReportLine(state.console, "Number of Categories to process ", ".................: ",
                  NumberText(static_cast<double>(state.CategoryCount)).substr(1));
   state.input.reset();

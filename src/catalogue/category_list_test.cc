@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/text.h"
+#include "foundation/text.h"
 #include "test_support.h"
 
 namespace listgen {
@@ -27,6 +27,7 @@ TEST(ReadField, FieldRules) {
     std::string data;
     Fields_ fields;
   };
+  // clang-format off
   const Case cases[] = {
       {"commas and CR LF", "12,UTL,Utilities\r\n", {"12", "UTL", "Utilities"}},
       {"leading spaces go, trailing stay", "  12 ,UTL", {"12 ", "UTL"}},
@@ -44,6 +45,7 @@ TEST(ReadField, FieldRules) {
       {"line of spaces is an empty field", "A\r\n   \r\nB", {"A", "", "B"}},
       {"quote inside an unquoted field stays", "ab\"c,d", {"ab\"c", "d"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Fields(c.data), c.fields);
@@ -51,7 +53,9 @@ TEST(ReadField, FieldRules) {
 }
 
 TEST(ReadField, NoDataLeftIsError62) {
+  // clang-format off
   for (std::string data : {"", "   ", "\x1A", "  \x1A" "more"}) {
+    // clang-format on
     MemoryInputFile file(data);
     TextReader reader(file);
     EXPECT_EQ(ErrorRaisedBy([&] { ReadField(reader); }), kInputPastEnd) << data;
@@ -64,11 +68,12 @@ TEST(ReadField, FieldBeyondTheTextLimitIsError14) {
   EXPECT_EQ(ErrorRaisedBy([&] { ReadField(reader); }), kOutOfStringSpace);
 }
 
-class CategoryListTest : public testing::PhaseTest {
+class CategoryListTest : public testing::MemoryPhaseTest {
  protected:
   /// Reads `list` as the category list; the error number raised, or 0.
   int Read(const std::string& list) {
-    state_.settings.CATDIR = dir_.Write("CATS.LST", list);
+    files_.Add("CATS.LST", list);
+    state_.settings.CATDIR = "CATS.LST";
     return ErrorRaisedBy([&] { ReadCategoryList(state_); });
   }
 };
@@ -83,6 +88,7 @@ TEST_F(CategoryListTest, RecordsGoToSlotsFromOne) {
     std::string list;
     std::vector<Slot> slots;  // 1 to CategoryCount
   };
+  // clang-format off
   const Case cases[] = {
       {"one record a line", "12,UTL,Utilities\r\n7,GAM,\"Games, puzzles\"\r\n",
        {{"12", "UTL", "Utilities"}, {"7", "GAM", "Games, puzzles"}}},
@@ -93,6 +99,7 @@ TEST_F(CategoryListTest, RecordsGoToSlotsFromOne) {
       {"an empty line shifts the fields", "1,A,One\r\n\r\n2,B\r\n",
        {{"1", "A", "One"}, {"", "2", "B"}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     state_.table = CategoryTable();
@@ -119,6 +126,7 @@ TEST_F(CategoryListTest, EndsAndErrors) {
   for (int i = 1; i <= 400; ++i) list400 += std::to_string(i % 1000) + ",C,D\r\n";
   list401 = list400 + "401,C,D\r\n";
   list401_skipped = list400 + "401,\"C,D\",E\r\n";
+  // clang-format off
   const Case cases[] = {
       {"empty file", "", 0, 0},
       {"starts with the end mark", "\x1A" "1,A,B\r\n", 0, 0},
@@ -130,6 +138,7 @@ TEST_F(CategoryListTest, EndsAndErrors) {
       {"401 records", list401, 9, 401},
       {"401st record skipped: stored nowhere, counted", list401_skipped, 0, 401},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     state_.CategoryCount = -1;

@@ -1,196 +1,394 @@
 #include "catalogue/fms_scan.h"
 
 #include <algorithm>
-#include <bit>
+#include <atomic>
+#include <deque>
 #include <exception>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <thread>
 
-#include "catalogue/text_to_number.h"
-#include "errors/failure.h"
+#include "platform/processors.h"
 
 namespace listgen {
+
+CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot)
+    : code_of_slot_(static_cast<std::size_t>(std::max<std::int64_t>(last_slot, 0)) + 1, kNoCode) {
+  std::map<std::uint32_t, int> codes;
+  for (std::int64_t slot = 1; slot <= last_slot; ++slot) {
+    const std::string& code = table[slot].CategoryCode;
+    if (code.size() > ListingReader::kEndingLength) continue;
+    const auto [entry, added] = codes.try_emplace(KeyOf(code), static_cast<int>(codes.size()));
+    if (added) slots_of_.emplace_back();
+    code_of_slot_[static_cast<std::size_t>(slot)] = entry->second;
+    slots_of_[static_cast<std::size_t>(entry->second)].push_back(static_cast<std::uint16_t>(slot));
+  }
+  code_count_ = codes.size();
+  buckets_.resize(std::bit_ceil(std::max<std::size_t>(16, codes.size() * 4)));
+  for (const auto& [key, code] : codes) {
+    std::size_t bucket = BucketOf(key);
+    while (buckets_[bucket].key != kNoKey) bucket = (bucket + 1) & (buckets_.size() - 1);
+    buckets_[bucket] = Bucket{key, code};
+  }
+}
+
+std::string CodeIndex::EndingOf(std::uint32_t key) {
+  const std::size_t length = key >> 24;
+  std::string ending;
+  for (std::size_t i = 0; i < length; ++i) {
+    ending += static_cast<char>((key >> (8 * (2 - i))) & 0xFF);
+  }
+  return ending;
+}
+
+std::span<const std::uint16_t> CodeIndex::SlotsFor(std::string_view ending) const {
+  if (ending.size() > ListingReader::kEndingLength) return {};  // no such code is indexed
+  const int code = CodeOf(KeyOf(ending));
+  if (code == kNoCode) return {};
+  return slots_of_[static_cast<std::size_t>(code)];
+}
+
+void UnmatchedEndings::Add(const UnmatchedEndings& later) {
+  for (const Entry& entry : later.entries_) {
+    if (entry.key != CodeIndex::kNoKey) Count(entry.key, entry.lines);
+  }
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> UnmatchedEndings::MostFrequent(
+    std::size_t most) const {
+  std::vector<Entry> found;
+  for (const Entry& entry : entries_) {
+    if (entry.key != CodeIndex::kNoKey) found.push_back(entry);
+  }
+  const std::size_t kept = std::min(most, found.size());
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept), found.end(),
+                    [](const Entry& a, const Entry& b) {
+                      if (a.lines != b.lines) return a.lines > b.lines;
+                      return CodeIndex::EndingOf(a.key) < CodeIndex::EndingOf(b.key);
+                    });
+  std::vector<std::pair<std::string, std::uint64_t>> result;
+  for (std::size_t i = 0; i < kept; ++i) {
+    result.emplace_back(CodeIndex::EndingOf(found[i].key), found[i].lines);
+  }
+  return result;
+}
+
+ListingTally::ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound,
+                           bool in_order)
+    : index_(&index), table_(&table), bound_(bound),
+      past_the_table_(bound > CategoryTable::kLastSlot), in_order_(in_order),
+      counts_(index.code_count()) {}
+
+bool ListingTally::CreditOtherSize(Counts& counts, SizeValue size) {
+  if (in_order_) {
+    counts.last_size = size.value;
+    counts.bytes += size.value;
+    if (std::isinf(counts.bytes)) Raise(kOverflow);
+    return true;
+  }
+  if (!size.exact) return false;
+  counts.last_size = size.value;
+  if (size.value < 0) {
+    counts.negative -= size.value;
+  } else {
+    counts.bytes += size.value;
+  }
+  return true;
+}
+
+void ListingTally::RaiseAfterCrediting(const ListingLine& line) {
+  // The slots past the table's end are compared too, and the first of them
+  // is out of range.
+  const int code = index_->CodeOf(CodeIndex::KeyOf(line.ending));
+  if (code != CodeIndex::kNoCode) {
+    Counts& counts = counts_[static_cast<std::size_t>(code)];
+    CreditOtherSize(counts, SizeFieldToNumber(SizeField(line)));
+    counts.files += 1;
+  }
+  WriteTo(*table_);
+  (void)(*table_)[CategoryTable::kLastSlot + 1];
+  Raise(kSubscriptOutOfRange);  // not reached: the table raises first
+}
+
+void ListingTally::Append(const ListingTally& later) {
+  for (std::size_t code = 0; code < counts_.size(); ++code) {
+    const Counts& more = later.counts_[code];
+    if (more.files == 0) continue;
+    Counts& counts = counts_[code];
+    counts.files += more.files;
+    if (in_order_) {
+      counts.bytes += more.bytes - more.negative;  // exact, as CanAppend made sure
+    } else {
+      counts.bytes += more.bytes;
+      counts.negative += more.negative;
+    }
+    counts.last_size = more.last_size;
+  }
+  lines_ += later.lines_;
+  skipped_ += later.skipped_;
+  unmatched_.Add(later.unmatched_);
+}
+
 namespace {
 
-constexpr std::size_t kSizeColumn = 13;  // the size field: columns 13 to 21
-constexpr std::size_t kSizeWidth = 9;
-
-std::string_view SizeField(const ListingLine& line) {
-  if (line.head.size() < kSizeColumn) return {};
-  return line.head.substr(kSizeColumn - 1, kSizeWidth);
-}
-
-/// Sums of whole numbers below this are exact in a double, in any order.
-constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-
-bool IsExactCount(double size) {
-  return size >= 0 && size < kExactLimit &&
-         static_cast<double>(static_cast<std::uint64_t>(size)) == size;
-}
-
-/// The slots a tally keeps counts for: 1 to `bound`, at most the table's.
-std::size_t CountedSlots(std::int64_t bound) {
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(bound, 0, CategoryTable::kLastSlot));
+/// The magnitude below which whole multiples of the lowest bit of `sum` are
+/// all numbers: 2^53 for a whole sum, less for one with a fraction.
+double ExactRangeOf(double sum) {
+  if (sum == 0) return kExactLimit;
+  int exponent = 0;
+  const double fraction = std::frexp(sum, &exponent);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::fabs(fraction), 53));
+  const int lowest_bit = exponent - 53 + std::countr_zero(mantissa);
+  return std::ldexp(1.0, 53 + std::min(lowest_bit, 0));
 }
 
 }  // namespace
 
-CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot) {
-  std::map<std::uint32_t, std::vector<std::uint16_t>> by_key;
-  for (std::int64_t slot = 1; slot <= last_slot; ++slot) {
-    const std::string& code = table[slot].CategoryCode;
-    if (code.size() <= ListingReader::kEndingLength) {
-      by_key[KeyOf(code)].push_back(static_cast<std::uint16_t>(slot));
-    }
-  }
-  buckets_.resize(std::bit_ceil(std::max<std::size_t>(16, by_key.size() * 4)));
-  for (const auto& [key, slots] : by_key) {
-    std::size_t bucket = BucketOf(key);
-    while (buckets_[bucket].key != kNoKey) bucket = (bucket + 1) & (buckets_.size() - 1);
-    buckets_[bucket] = Bucket{key, static_cast<std::uint16_t>(slots_.size()),
-                              static_cast<std::uint16_t>(slots.size())};
-    slots_.insert(slots_.end(), slots.begin(), slots.end());
-  }
-}
-
-ListingTally::ListingTally(const CodeIndex& index, std::int64_t bound)
-    : index_(&index), bound_(bound), counts_(CountedSlots(bound) + 1) {}
-
-void ListingTally::Credit(const ListingLine& line, CategoryTable& table) {
-  if (bound_ < 1) return;
-  if (line.length > 0 && line.ending.back() == '.') return;
-  std::span<const std::uint16_t> slots = index_->SlotsFor(line.ending);
-  if (!slots.empty()) {
-    const std::string_view field = SizeField(line);
-    std::uint64_t plain;
-    double size;
-    if (ReadPlainSizeField(field, plain)) {
-      size = static_cast<double>(plain);  // at most nine digits: always exact
-    } else {
-      size = TextToNumber(field);
-      exact_ = exact_ && IsExactCount(size);
-    }
-    for (std::uint16_t slot : slots) {
-      Counts& counts = counts_[slot];
-      counts.last_size = size;
-      counts.bytes += size;
-      counts.files += 1;
-    }
-  }
-  if (bound_ > CategoryTable::kLastSlot) {
-    // The slots past the table's end are compared too, and the first of
-    // them is out of range.
-    WriteTo(table);
-    (void)table[CategoryTable::kLastSlot + 1];
-  }
-}
-
-void ListingTally::Append(const ListingTally& later) {
-  exact_ = exact_ && later.exact_;
-  for (std::size_t slot = 1; slot < counts_.size(); ++slot) {
-    const Counts& more = later.counts_[slot];
+bool ListingTally::CanAppend(const ListingTally& later) const {
+  for (std::size_t code = 0; code < counts_.size(); ++code) {
+    const Counts& counts = counts_[code];
+    const Counts& more = later.counts_[code];
     if (more.files == 0) continue;
-    counts_[slot].files += more.files;
-    counts_[slot].bytes += more.bytes;
-    counts_[slot].last_size = more.last_size;
-    exact_ = exact_ && counts_[slot].bytes < kExactLimit;
+    const bool fits = in_order_ ? std::fabs(counts.bytes) + more.bytes + more.negative <
+                                      ExactRangeOf(counts.bytes)
+                                : counts.bytes + more.bytes < kExactLimit &&
+                                      counts.negative + more.negative < kExactLimit;
+    if (!fits) return false;
   }
+  return true;
+}
+
+void ListingTally::ContinueInOrder() {
+  for (Counts& counts : counts_) {
+    counts.bytes -= counts.negative;
+    counts.negative = 0;
+  }
+  in_order_ = true;
 }
 
 void ListingTally::WriteTo(CategoryTable& table) const {
-  for (std::size_t slot = 1; slot < counts_.size(); ++slot) {
-    Category& category = table[static_cast<std::int64_t>(slot)];
-    category.FileCount = counts_[slot].files;
-    category.ByteTotal = counts_[slot].bytes;
-    category.LastFileSize = counts_[slot].last_size;
+  const std::vector<int>& code_of_slot = index_->code_of_slot();
+  const auto last = static_cast<std::int64_t>(code_of_slot.size()) - 1;
+  for (std::int64_t slot = 1; slot <= last; ++slot) {
+    const int code = code_of_slot[static_cast<std::size_t>(slot)];
+    const Counts counts =
+        code == CodeIndex::kNoCode ? Counts{} : counts_[static_cast<std::size_t>(code)];
+    Category& category = table[slot];
+    category.FileCount = static_cast<double>(counts.files);
+    category.ByteTotal = counts.bytes - counts.negative;
+    category.LastFileSize = counts.last_size;
   }
 }
 
-unsigned ScanOptions::DefaultScanThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+void ListingTally::Summarise(ListingSummary& summary) const {
+  constexpr std::size_t kMostFrequent = 5;
+  summary.lines = lines_;
+  summary.skipped = skipped_;
+  summary.matched = 0;
+  for (const Counts& counts : counts_) summary.matched += counts.files;
+  summary.unmatched_codes = unmatched_.MostFrequent(kMostFrequent);
 }
+
+unsigned ScanOptions::DefaultScanThreads() { return UsableProcessorCount(); }
 
 namespace {
 
 /// What one thread found in its stretch of the listing.
 struct Stretch {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
+  Stretch(std::uint64_t from, std::uint64_t to, ListingTally counts)
+      : begin(from), end(to), tally(std::move(counts)) {}
+
+  std::uint64_t begin;
+  std::uint64_t end;
   ListingTally tally;
+  ListingMarks marks;
+  std::optional<std::uint64_t> open_line;    ///< see ListingReader::open_line
+  std::optional<std::uint64_t> first_break;  ///< see ListingReader::first_break
   bool met_end_mark = false;
+  bool stopped = false;  ///< at a size that is not exact, or cancelled: to be read in order
   std::exception_ptr failure;
+  std::atomic<bool> cancelled{false};
 };
 
-/// The stretches a parallel scan reads, or none when one pass is better:
-/// a pipe or device, a small file, or more than 400 slots (whose error
-/// must come at the first counted line).
-std::vector<Stretch> PlanStretches(const InputFile& file, const CodeIndex& index,
-                                   std::int64_t bound, const ScanOptions& options) {
-  std::vector<Stretch> stretches;
-  const std::optional<std::uint64_t> size = file.Size();
-  if (!size || bound > CategoryTable::kLastSlot || options.threads < 2) return stretches;
-  const std::uint64_t count = std::min<std::uint64_t>(
-      options.threads, *size / std::max<std::uint64_t>(options.min_stretch, 1));
-  if (count < 2) return stretches;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    stretches.push_back(Stretch{*size * i / count, *size * (i + 1) / count,
-                                ListingTally(index, bound), false, nullptr});
+/// The stretches of a parallel scan.
+class Stretches {
+ public:
+  /// None when one pass is better: a pipe or device, a small file, one
+  /// thread, or more than 400 slots (whose error must come at the first
+  /// counted line).
+  Stretches(PositionalInput* file, const CodeIndex& index, CategoryTable& table,
+            std::int64_t bound, const ScanOptions& options) {
+    if (file == nullptr || bound > CategoryTable::kLastSlot || options.threads < 2) return;
+    const std::uint64_t size = file->Size();
+    const std::uint64_t count = std::min<std::uint64_t>(
+        options.threads, size / std::max<std::uint64_t>(options.min_stretch, 1));
+    if (count < 2) return;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      stretches_.emplace_back(size * i / count, size * (i + 1) / count,
+                              ListingTally(index, table, bound, false));
+    }
   }
-  return stretches;
-}
 
-void ReadStretch(InputFile& file, const ScanOptions& options, CategoryTable& table,
-                 Stretch& stretch) {
-  try {
-    ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
-    stretch.met_end_mark =
-        reader.ForEachLine([&](const ListingLine& line) { stretch.tally.Credit(line, table); });
-  } catch (...) {
-    stretch.failure = std::current_exception();
-  }
-}
+  bool empty() const { return stretches_.empty(); }
 
-/// Scans the stretches in parallel and writes the counts; false when they
-/// cannot be added up exactly as one pass would (the caller then makes one).
-bool TallyInParallel(InputFile& file, CategoryTable& table, std::vector<Stretch>& stretches,
-                     const ScanOptions& options) {
-  {
+  /// Reads every stretch, each on a thread of its own where one can be had.
+  void Read(PositionalInput& file, const ScanOptions& options) {
     std::vector<std::jthread> threads;
-    for (Stretch& stretch : stretches) {
+    for (std::size_t i = 0; i < stretches_.size(); ++i) {
       try {
-        threads.emplace_back([&file, &options, &table, part = &stretch] {
-          ReadStretch(file, options, table, *part);
-        });
+        threads.emplace_back([this, &file, &options, i] { ReadOne(file, options, i); });
       } catch (const std::system_error&) {
-        ReadStretch(file, options, table, stretch);  // no thread to be had: read it here
+        ReadOne(file, options, i);  // no thread to be had: read it here
       }
     }
   }
-  ListingTally& total = stretches.front().tally;
-  for (Stretch& stretch : stretches) {
-    // In order: what one pass would have met first is what counts.
-    if (stretch.failure) std::rethrow_exception(stretch.failure);
-    if (&stretch.tally != &total) total.Append(stretch.tally);
-    if (!total.exact()) return false;
-    if (stretch.met_end_mark) break;
+
+  /// Adds up the stretches in order into `total`, as one pass would count:
+  /// a stretch whose counts cannot be added exactly (a size that is not a
+  /// whole number, sums too large) is read again in order on top of the
+  /// sums before it. Rethrows the first failure in order.
+  void AddUp(PositionalInput& file, const ScanOptions& options, ListingTally& total) {
+    for (std::size_t i = 0; i < stretches_.size(); ++i) {
+      Stretch& stretch = stretches_[i];
+      if (stretch.failure) std::rethrow_exception(stretch.failure);
+      bool met_end_mark = stretch.met_end_mark;
+      ListingMarks marks = stretch.marks;
+      std::optional<std::uint64_t> open_line = stretch.open_line;
+      if (!stretch.stopped && total.CanAppend(stretch.tally)) {
+        total.Append(stretch.tally);
+      } else {
+        total.ContinueInOrder();
+        ListingReader reader(file, stretch.begin, stretch.end, options.block_size, nullptr,
+                             options.WindowFor(1));
+        met_end_mark =
+            reader.ForEachLine([&](const ListingLine& line) { return total.Credit(line); });
+        marks = reader.marks();
+        open_line = reader.open_line();
+      }
+      Note(marks);
+      if (met_end_mark) break;
+      if (open_line) {
+        // The stretches the line covers have no line of their own; the one
+        // that met its end goes on after it.
+        std::size_t next = i + 1;
+        for (; next < stretches_.size() && !stretches_[next].first_break; ++next) {
+          // One pass would have failed reading the line, as this stretch did.
+          if (stretches_[next].failure) std::rethrow_exception(stretches_[next].failure);
+          Note(stretches_[next].marks);
+        }
+        const bool ended = next < stretches_.size();
+        const std::uint64_t line_end = ended ? *stretches_[next].first_break : file.Size();
+        CreditLine(file, *open_line, line_end, total);
+        i = next - 1;  // a mark that ended the line ends that stretch too
+      }
+    }
   }
-  total.WriteTo(table);
-  return true;
-}
+
+  const ListingMarks& marks() const { return marks_; }
+
+ private:
+  void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i) {
+    Stretch& stretch = stretches_[i];
+    std::optional<ListingReader> reader;
+    try {
+      reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled,
+                     options.WindowFor(stretches_.size()));
+      bool stopped = false;
+      stretch.met_end_mark = reader->ForEachLine([&](const ListingLine& line) {
+        stopped = !stretch.tally.Credit(line);
+        return !stopped;
+      });
+      stretch.stopped = stopped || stretch.cancelled.load();
+      stretch.marks = reader->marks();
+      stretch.open_line = reader->open_line();
+      if (stretch.met_end_mark) CancelAfter(i);
+    } catch (...) {
+      stretch.failure = std::current_exception();
+      CancelAfter(i);
+    }
+    // A failure at a line comes after the end of the line the stretch started in.
+    if (reader) stretch.first_break = reader->first_break();
+  }
+
+  void Note(const ListingMarks& marks) {
+    marks_.carriage_return |= marks.carriage_return;
+    marks_.line_feed |= marks.line_feed;
+  }
+
+  /// Credits the line from `begin` to `end` (excluded), read at its ends.
+  static void CreditLine(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
+                         ListingTally& total) {
+    const std::uint64_t length = end - begin;
+    char head[ListingReader::kHeadLength];
+    char ending[ListingReader::kEndingLength];
+    const auto head_length = static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof head));
+    const auto ending_length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof ending));
+    ReadFully(file, begin, head, head_length);
+    ReadFully(file, end - ending_length, ending, ending_length);
+    const ListingLine line{std::string_view(head, head_length),
+                           std::string_view(ending, ending_length),
+                           static_cast<std::size_t>(length)};
+    if (!total.Credit(line)) {
+      total.ContinueInOrder();
+      total.Credit(line);
+    }
+  }
+
+  static void ReadFully(PositionalInput& file, std::uint64_t offset, char* buffer,
+                        std::size_t size) {
+    while (size > 0) {
+      const std::size_t got = file.ReadAt(offset, buffer, size);
+      if (got == 0) Raise(kInputPastEnd);
+      offset += got;
+      buffer += got;
+      size -= got;
+    }
+  }
+
+  /// What one pass would meet after stretch `i` no longer counts.
+  void CancelAfter(std::size_t i) {
+    for (std::size_t later = i + 1; later < stretches_.size(); ++later) {
+      stretches_[later].cancelled.store(true, std::memory_order_relaxed);
+    }
+  }
+
+  std::deque<Stretch> stretches_;  // in place: each has a flag the others set
+  ListingMarks marks_;
+};
 
 }  // namespace
 
 void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
-                  const ScanOptions& options) {
+                  const ScanOptions& options, ListingSummary* summary) {
   const CodeIndex index(table, std::min(bound, CategoryTable::kLastSlot));
-  std::vector<Stretch> stretches = PlanStretches(file, index, bound, options);
-  if (!stretches.empty() && TallyInParallel(file, table, stretches, options)) return;
-  ListingTally tally(index, bound);
-  ListingReader(file, options.block_size).ForEachLine([&](const ListingLine& line) {
-    tally.Credit(line, table);
-  });
+  PositionalInput* at_offsets = file.AtOffsets();
+  Stretches stretches(at_offsets, index, table, bound, options);
+  ListingTally tally(index, table, bound, true);
+  ListingMarks marks;
+  auto count_in_order = [&](ListingReader reader) {
+    reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
+    marks.carriage_return |= reader.marks().carriage_return;
+    marks.line_feed |= reader.marks().line_feed;
+  };
+  if (stretches.empty() && at_offsets != nullptr) {
+    // One pass over a regular file: at offsets too, to see it in place.
+    count_in_order(ListingReader(*at_offsets, 0, UINT64_MAX, options.block_size, nullptr,
+                                 options.WindowFor(1)));
+  } else if (stretches.empty()) {
+    count_in_order(ListingReader(file, options.block_size));
+  } else {
+    stretches.Read(*at_offsets, options);
+    tally = ListingTally(index, table, bound, false);
+    stretches.AddUp(*at_offsets, options, tally);
+    marks = stretches.marks();
+  }
   tally.WriteTo(table);
+  if (summary != nullptr) {
+    tally.Summarise(*summary);
+    summary->line_ends = LineEnds{marks.carriage_return, marks.line_feed};
+  }
 }
 
 void ScanFmsListing(RunState& state) {
@@ -201,7 +399,8 @@ void ScanFmsListing(RunState& state) {
 
   state.input = state.files.OpenForReading(state.settings.FMSDIR);
   const std::int64_t bound = state.CategoryCount;
-  TallyListing(*state.input, state.table, bound);
+  TallyListing(*state.input, state.table, bound, {}, &state.listing);
+  state.listing.host_path = state.input->HostPath();
 
   state.TotalFiles = 0;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {

@@ -1,45 +1,33 @@
 #ifndef LISTGEN_CATALOGUE_FMS_SCAN_H_
 #define LISTGEN_CATALOGUE_FMS_SCAN_H_
 
+#include <cmath>
 #include <cstdint>
 #include <span>
-#include <thread>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalogue/listing_reader.h"
-#include "run/run_state.h"
+#include "foundation/failure.h"
+#include "foundation/run_state.h"
+#include "foundation/text_to_number.h"
 
 namespace listgen {
 
-/// The slots that carry each category code, so a line is credited by one
-/// lookup instead of a comparison with every slot. Only codes of up to three
-/// characters can equal a line's ending; longer ones are left out.
+/// The category codes of slots 1 to the last one indexed, each distinct code
+/// once, so a line is credited by one lookup whatever the number of slots
+/// that share its code. Only codes of up to three characters can equal a
+/// line's ending; longer ones are left out.
 class CodeIndex {
  public:
+  static constexpr int kNoCode = -1;
+
   /// Indexes slots 1 to `last_slot` of `table`.
   CodeIndex(const CategoryTable& table, std::int64_t last_slot);
 
-  /// The slots, in ascending order, whose code equals `ending` byte for byte.
-  std::span<const std::uint16_t> SlotsFor(std::string_view ending) const {
-    if (ending.size() > ListingReader::kEndingLength) return {};  // no such code is indexed
-    const std::uint32_t key = KeyOf(ending);
-    for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & (buckets_.size() - 1)) {
-      const Bucket& entry = buckets_[bucket];
-      if (entry.key == key) return std::span(slots_).subspan(entry.first, entry.count);
-      if (entry.key == kNoKey) return {};
-    }
-  }
-
- private:
-  static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
-  struct Bucket {
-    std::uint32_t key = kNoKey;
-    std::uint16_t first = 0;  // into slots_
-    std::uint16_t count = 0;
-  };
-
-  /// The length and the bytes of a code of up to three characters, as one number.
+  /// The length and the bytes of a line ending or a code of up to three
+  /// characters, as one number.
   static std::uint32_t KeyOf(std::string_view code) {
     auto byte = [&](std::size_t i) {
       return static_cast<std::uint32_t>(static_cast<unsigned char>(code[i]));
@@ -49,47 +37,172 @@ class CodeIndex {
     for (std::size_t i = 0; i < code.size(); ++i) key |= byte(i) << (8 * (2 - i));
     return key;
   }
-  std::size_t BucketOf(std::uint32_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B1u) >> 20) & (buckets_.size() - 1);
+  /// The ending a key stands for.
+  static std::string EndingOf(std::uint32_t key);
+
+  /// The number of the code that a key stands for, or kNoCode.
+  int CodeOf(std::uint32_t key) const {
+    for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & (buckets_.size() - 1)) {
+      const Bucket& entry = buckets_[bucket];
+      if (entry.key == key) return entry.code;
+      if (entry.key == kNoKey) return kNoCode;
+    }
   }
+  std::size_t code_count() const { return code_count_; }
+  /// The slots, in ascending order, whose code equals `ending` byte for byte.
+  std::span<const std::uint16_t> SlotsFor(std::string_view ending) const;
+  /// For each slot from 1, its code number or kNoCode.
+  const std::vector<int>& code_of_slot() const { return code_of_slot_; }
+
+  /// How a key picks its first bucket in a table of `buckets` (a power of 2).
+  static std::size_t BucketOf(std::uint32_t key, std::size_t buckets) {
+    return static_cast<std::size_t>((key * 0x9E3779B1u) >> 20) & (buckets - 1);
+  }
+  static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
+
+ private:
+  struct Bucket {
+    std::uint32_t key = kNoKey;
+    int code = kNoCode;
+  };
+  std::size_t BucketOf(std::uint32_t key) const { return BucketOf(key, buckets_.size()); }
 
   std::vector<Bucket> buckets_;
-  std::vector<std::uint16_t> slots_;
+  std::size_t code_count_ = 0;
+  std::vector<int> code_of_slot_;                     // by slot, from 0
+  std::vector<std::vector<std::uint16_t>> slots_of_;  // by code
 };
 
-/// The counts of one scan, or of one stretch of the listing, kept compact
-/// while the lines go by and written to the category table at the end.
+/// How many lines ended in each ending that matched no code, kept for a
+/// bounded number of distinct endings (the first met); later ones are
+/// left uncounted.
+class UnmatchedEndings {
+ public:
+  static constexpr std::size_t kCapacity = 4096;
+
+  UnmatchedEndings() : entries_(2 * kCapacity) {}
+  void Count(std::uint32_t key, std::uint64_t lines = 1) {
+    for (std::size_t bucket = CodeIndex::BucketOf(key, entries_.size());;
+         bucket = (bucket + 1) & (entries_.size() - 1)) {
+      Entry& entry = entries_[bucket];
+      if (entry.key == key) {
+        entry.lines += lines;
+        return;
+      }
+      if (entry.key == CodeIndex::kNoKey) {
+        if (used_ == kCapacity) return;
+        ++used_;
+        entry = Entry{key, lines};
+        return;
+      }
+    }
+  }
+  /// Adds the counts of the stretch that follows.
+  void Add(const UnmatchedEndings& later);
+  /// The `most` most frequent endings, ties in byte order.
+  std::vector<std::pair<std::string, std::uint64_t>> MostFrequent(std::size_t most) const;
+
+ private:
+  struct Entry {
+    std::uint32_t key = CodeIndex::kNoKey;
+    std::uint64_t lines = 0;
+  };
+  std::vector<Entry> entries_;
+  std::size_t used_ = 0;
+};
+
+/// The counts of one scan, or of one stretch of the listing, kept per code
+/// while the lines go by and spread to the slots of the category table at
+/// the end.
+///
+/// A stretch read on its own counts in exact mode: whole sizes below 2^53
+/// only, non-negative ones and the magnitudes of negative ones summed apart,
+/// so that stretches add up to what one pass gives; its first other size
+/// stops it. One pass, or the rest of the listing after such a stop, counts
+/// in order, every size added as it comes.
 class ListingTally {
  public:
-  /// Counts for slots 1 to `bound`, found through `index`, which must outlive it.
-  ListingTally(const CodeIndex& index, std::int64_t bound);
+  /// Counts for slots 1 to `bound` of `table`, found through `index`; both
+  /// must outlive it. With more than 400 slots in use, the first line not
+  /// ending in a full stop raises error 9 once slots 1 to 400 are credited.
+  ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound, bool in_order);
 
-  /// Credits a line to every slot whose code equals its ending, unless it
-  /// ends in a full stop. With more than 400 slots in use, the first such
-  /// line raises error 9 once slots 1 to 400 have been credited in `table`.
-  void Credit(const ListingLine& line, CategoryTable& table);
+  /// Credits a line to its code unless it ends in a full stop; false (in
+  /// exact mode) when its size is not exact, and then nothing was counted. In
+  /// order, a byte total beyond the range of a number raises error 6.
+  [[gnu::always_inline]] bool Credit(const ListingLine& line) {
+    ++lines_;
+    if (line.length > 0 && line.ending.back() == '.') {
+      ++skipped_;
+      return true;
+    }
+    if (past_the_table_) RaiseAfterCrediting(line);
+    const std::uint32_t key = CodeIndex::KeyOf(line.ending);
+    const int code = index_->CodeOf(key);
+    if (code == CodeIndex::kNoCode) {
+      unmatched_.Count(key);
+      return true;
+    }
+    Counts& counts = counts_[static_cast<std::size_t>(code)];
+    std::uint64_t plain;
+    if (line.head.size() < kSizeColumn) {
+      counts.last_size = 0;  // a line too short to have a size
+    } else if (ReadPlainSizeField(SizeField(line), plain)) {
+      counts.last_size = static_cast<double>(plain);  // at most nine digits: always exact
+      counts.bytes += counts.last_size;
+    } else if (!CreditOtherSize(counts, SizeFieldToNumber(SizeField(line)))) {
+      --lines_;  // not counted: the line is to be credited again in order
+      return false;
+    }
+    counts.files += 1;
+    return true;
+  }
 
   /// Adds the counts of the stretch that follows this one.
   void Append(const ListingTally& later);
 
-  /// True while every size counted, and every sum, is a whole number from 0
-  /// to 2^53, so that the sums do not depend on the order they were formed in.
-  bool exact() const { return exact_; }
+  /// True when the counts of `later`, a stretch counted in exact mode, can
+  /// be added at once and give what adding its sizes one by one would: every
+  /// sum stays a multiple of its lowest bit within the 53 bits of a number.
+  bool CanAppend(const ListingTally& later) const;
+
+  /// Goes on in order from here, as one pass would, with the sums so far.
+  void ContinueInOrder();
+  bool in_order() const { return in_order_; }
 
   /// Writes FileCount, ByteTotal and LastFileSize of the counted slots.
   void WriteTo(CategoryTable& table) const;
 
+  /// Lines, skipped and matched lines and unmatched endings, into `summary`.
+  void Summarise(ListingSummary& summary) const;
+
+  static constexpr std::size_t kSizeColumn = 13;  // the size field: columns 13 to 21
+  static constexpr std::size_t kSizeWidth = 9;
+  static std::string_view SizeField(const ListingLine& line) {
+    if (line.head.size() < kSizeColumn) return {};
+    return line.head.substr(kSizeColumn - 1, kSizeWidth);
+  }
+
  private:
   struct Counts {
-    double files = 0;
-    double bytes = 0;
+    std::uint64_t files = 0;
+    double bytes = 0;     ///< in exact mode, of the sizes from 0 up
+    double negative = 0;  ///< in exact mode, the magnitude of the sizes below 0
     double last_size = 0;
   };
 
+  bool CreditOtherSize(Counts& counts, SizeValue size);
+  [[noreturn]] void RaiseAfterCrediting(const ListingLine& line);
+
   const CodeIndex* index_;
+  CategoryTable* table_;
   std::int64_t bound_;
-  std::vector<Counts> counts_;  // by slot, from 0
-  bool exact_ = true;
+  bool past_the_table_;
+  bool in_order_;
+  std::vector<Counts> counts_;  // by code
+  std::uint64_t lines_ = 0;
+  std::uint64_t skipped_ = 0;
+  UnmatchedEndings unmatched_;
 };
 
 /// How a listing is read.
@@ -99,15 +212,25 @@ struct ScanOptions {
   /// No stretch of a parallel scan is smaller than this.
   std::uint64_t min_stretch = 16u << 20;
   std::size_t block_size = ListingReader::kBlockSize;
+  /// The mapped window of a reader of a file read at offsets when it is the
+  /// only reader at work; 0 copies every block.
+  std::size_t window_size = ListingReader::kWindowSize;
 
+  /// The window of each of `readers` readers at work at once. Several copy
+  /// their blocks: unmapping a window interrupts every processor that runs
+  /// one of the process's threads, which costs more than the copy saves.
+  std::size_t WindowFor(std::size_t readers) const { return readers > 1 ? 0 : window_size; }
+
+  /// One thread for each processor the run may use.
   static unsigned DefaultScanThreads();
 };
 
-/// Counts every line of `file` for slots 1 to `bound` of `table` and writes
-/// the counts there. A large regular file is read in stretches by several
-/// threads at once; the counts are those of one pass in every case.
+/// Counts every line of `file` for slots 1 to `bound` of `table`, writes the
+/// counts there and what else the lines held into `summary`. A large regular
+/// file is read in stretches by several threads at once; the counts are
+/// those of one pass in every case, failures included.
 void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
-                  const ScanOptions& options = {});
+                  const ScanOptions& options = {}, ListingSummary* summary = nullptr);
 
 /// Counts files and bytes per category over the file listing, sums
 /// TotalFiles and prints the announcement line.

@@ -2,18 +2,21 @@
 #define LISTGEN_CATALOGUE_LISTING_READER_H_
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "config/text_reader.h"
-#include "platform/file_system.h"
+#include "foundation/file_system.h"
 
 namespace listgen {
 
@@ -22,6 +25,12 @@ struct ListingLine {
   std::string_view head;    ///< the first 21 characters (fewer if the line is shorter)
   std::string_view ending;  ///< the last 3 characters (the whole line if shorter)
   std::size_t length = 0;
+};
+
+/// What a reader met besides the lines themselves.
+struct ListingMarks {
+  bool carriage_return = false;  ///< a line ended at a CR
+  bool line_feed = false;        ///< an LF anywhere in the data
 };
 
 /// Reads a listing in large blocks and hands over its lines one by one,
@@ -33,21 +42,47 @@ class ListingReader {
   static constexpr std::size_t kBlockSize = 128 * 1024;
   static constexpr std::size_t kHeadLength = 21;
   static constexpr std::size_t kEndingLength = 3;
+  /// Blocks start on a page, where the host copies into them fastest.
+  static constexpr std::size_t kBlockAlignment = 4096;
+  /// A file read at offsets is seen through mapped windows of up to this
+  /// size, one at a time, where the host can map it: no copy, and memory
+  /// bounded whatever the file's size.
+  static constexpr std::size_t kWindowSize = 2 * 1024 * 1024;
 
   /// The whole file, read sequentially.
   explicit ListingReader(InputFile& file, std::size_t block_size = kBlockSize)
-      : file_(file), block_(block_size) {}
+      : sequential_(&file), block_(NewBlock(block_size)), block_size_(block_size) {}
 
-  /// The lines that start at offsets `begin` to `end` (excluded) of a file
-  /// that has a Size(), read at offsets; the last of them is followed past
-  /// `end` to its line end. Readers of adjacent ranges share out the lines.
-  ListingReader(InputFile& file, std::uint64_t begin, std::uint64_t end,
-                std::size_t block_size = kBlockSize)
-      : file_(file), block_(block_size), at_offsets_(true), offset_(begin), end_(end) {}
+  /// The lines that start at offsets `begin` to `end` (excluded), read at
+  /// offsets (through mapped windows of `window_size` where the file can be
+  /// mapped); the last of them is followed past `end` to its line end.
+  /// Readers of adjacent ranges share out the lines. A range that starts
+  /// inside a line running past its end has no line of its own. Reading
+  /// stops at the next block once `cancelled` (when given) is set.
+  ListingReader(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
+                std::size_t block_size = kBlockSize,
+                const std::atomic<bool>* cancelled = nullptr,
+                std::size_t window_size = kWindowSize)
+      : positional_(&file), block_size_(block_size), window_size_(window_size),
+        offset_(begin), end_(end), cancelled_(cancelled) {}
 
-  /// Hands every line to `on_line`; true when the end-of-file mark ended the data.
+  /// Hands every line to `on_line` until it returns false; true when the
+  /// end-of-file mark ended the data.
   template <typename OnLine>
   bool ForEachLine(OnLine&& on_line);
+
+  /// What the lines read so far held.
+  const ListingMarks& marks() const { return marks_; }
+
+  /// Where the range's last line starts when it runs on past the range: the
+  /// reader then stops there, and the line ends at the first line end that a
+  /// reader of a later range meets (its first_break()).
+  std::optional<std::uint64_t> open_line() const {
+    return open_line_ == kNoOpenLine ? std::nullopt : std::optional<std::uint64_t>(open_line_);
+  }
+  /// For a range that starts inside a line: where that line ends, at a CR or
+  /// at the end-of-file mark, when it ends before the reader stopped.
+  std::optional<std::uint64_t> first_break() const { return first_break_; }
 
  private:
   /// The part of a line read so far when it runs over a block boundary.
@@ -66,19 +101,44 @@ class ListingReader {
     std::size_t length_ = 0;
   };
 
+  struct BlockDelete {
+    void operator()(char* block) const {
+      ::operator delete[](block, std::align_val_t{kBlockAlignment});
+    }
+  };
+  using Block = std::unique_ptr<char[], BlockDelete>;
+  static Block NewBlock(std::size_t size) {
+    return Block(static_cast<char*>(
+        ::operator new[](std::max<std::size_t>(size, 1), std::align_val_t{kBlockAlignment})));
+  }
+
   static ListingLine WholeLine(const char* begin, const char* end);
-  std::size_t NextBlock();
+  /// The next block of the data from offset_ on; empty at the physical end.
+  std::string_view NextBlock();
+  /// The next block of the mapped window, mapping the next window when this
+  /// one is used up; nullopt once the file cannot be mapped.
+  std::optional<std::string_view> NextMappedBlock();
   /// The byte at `offset`, or -1 past the end.
   int ByteAt(std::uint64_t offset);
   /// True when the byte before the range is not a line end: the range then
   /// starts inside a line that belongs to the range before it.
   bool StartsInsideALine(bool& line_feed_may_follow);
+  bool Cancelled() const { return cancelled_ && cancelled_->load(std::memory_order_relaxed); }
 
-  InputFile& file_;
-  std::vector<char> block_;
-  bool at_offsets_ = false;
+  InputFile* sequential_ = nullptr;
+  PositionalInput* positional_ = nullptr;
+  Block block_;  // for data that is copied: read in order, or not mapped
+  std::size_t block_size_;
+  std::size_t window_size_ = 0;  // 0: copy every block
+  std::unique_ptr<MappedWindow> window_;
+  std::string_view unread_;  // what is left of the window
   std::uint64_t offset_ = 0;
   std::uint64_t end_ = UINT64_MAX;
+  const std::atomic<bool>* cancelled_ = nullptr;
+  ListingMarks marks_;
+  static constexpr std::uint64_t kNoOpenLine = UINT64_MAX;
+  std::uint64_t open_line_ = kNoOpenLine;
+  std::optional<std::uint64_t> first_break_;
 };
 
 inline ListingLine ListingReader::WholeLine(const char* begin, const char* end) {
@@ -133,20 +193,39 @@ inline void ForEachCarriageReturn(const char* begin, const char* end, OnBreak&& 
   }
 }
 
-inline std::size_t ListingReader::NextBlock() {
-  std::size_t size = at_offsets_ ? file_.ReadAt(offset_, block_.data(), block_.size())
-                                 : file_.Read(block_.data(), block_.size());
-  offset_ += size;
-  return size;
+inline std::optional<std::string_view> ListingReader::NextMappedBlock() {
+  if (unread_.empty()) {
+    window_.reset();  // one window at a time
+    window_ = positional_->MapWindow(offset_, std::max(window_size_, block_size_));
+    if (!window_) return std::nullopt;
+    unread_ = window_->bytes();
+  }
+  const std::string_view block = unread_.substr(0, block_size_);
+  unread_.remove_prefix(block.size());
+  return block;
+}
+
+inline std::string_view ListingReader::NextBlock() {
+  std::optional<std::string_view> mapped;
+  if (positional_ && window_size_ != 0) mapped = NextMappedBlock();
+  if (!mapped) {
+    window_size_ = 0;
+    if (!block_) block_ = NewBlock(block_size_);
+    const std::size_t size = positional_ ? positional_->ReadAt(offset_, block_.get(), block_size_)
+                                         : sequential_->Read(block_.get(), block_size_);
+    mapped = std::string_view(block_.get(), size);
+  }
+  offset_ += mapped->size();
+  return *mapped;
 }
 
 inline int ListingReader::ByteAt(std::uint64_t offset) {
   char byte = 0;
-  return file_.ReadAt(offset, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+  return positional_->ReadAt(offset, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
 }
 
 inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {
-  if (!at_offsets_ || offset_ == 0) return false;
+  if (!positional_ || offset_ == 0) return false;
   // A line starts here after a CR, or after the LF that a CR took with it.
   const int last = ByteAt(offset_ - 1);
   line_feed_may_follow = last == kCarriageReturn;
@@ -156,16 +235,26 @@ inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {
 }
 
 template <typename OnLine>
-bool ListingReader::ForEachLine(OnLine&& on_line) {
+[[gnu::flatten]] bool ListingReader::ForEachLine(OnLine&& on_line) {
   PartialLine partial;
   bool line_feed_may_follow = false;  // the byte before the block was a CR
   bool inside_earlier_line = StartsInsideALine(line_feed_may_follow);
   bool met_mark = false;
+  std::uint64_t partial_start = 0;
   while (!met_mark) {
     const std::uint64_t block_offset = offset_;
-    const std::size_t size = NextBlock();
-    if (size == 0) break;
-    const char* block = block_.data();
+    // A line that runs on past the range belongs wholly to an earlier one.
+    if (inside_earlier_line && block_offset >= end_) return false;
+    // This range's last line runs on: a later range's reader finds its end.
+    if (partial.active() && block_offset >= end_ && end_ != UINT64_MAX) {
+      open_line_ = partial_start;
+      return false;
+    }
+    if (Cancelled()) return false;
+    const std::string_view data = NextBlock();
+    if (data.empty()) break;
+    const std::size_t size = data.size();
+    const char* block = data.data();
     const char* line_start = block;
     const char* end = block + size;
     const void* mark = std::memchr(block, kEndOfFileMark, size);
@@ -173,22 +262,28 @@ bool ListingReader::ForEachLine(OnLine&& on_line) {
       end = static_cast<const char*>(mark);
       met_mark = true;
     }
-    auto past_range = [&] {
-      return block_offset + static_cast<std::uint64_t>(line_start - block) >= end_;
-    };
+    if (!marks_.line_feed) {
+      marks_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(end - block));
+    }
+    // Where the range ends in this block; a line starting there is another's.
+    const std::size_t range_end = static_cast<std::size_t>(
+        end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
+    auto past_range = [&] { return static_cast<std::size_t>(line_start - block) >= range_end; };
     if (line_feed_may_follow && line_start < end && *line_start == kLineFeed) ++line_start;
     line_feed_may_follow = false;
     if (!inside_earlier_line && !partial.active() && past_range()) return false;
-    bool range_done = false;
+    bool stopped = false;
     ForEachCarriageReturn(line_start, end, [&](const char* cr) {
+      bool go_on = true;
       if (inside_earlier_line) {
         inside_earlier_line = false;
+        first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
       } else if (partial.active()) {
         partial.Append(line_start, static_cast<std::size_t>(cr - line_start));
-        on_line(partial.View());
+        go_on = on_line(partial.View());
         partial.Clear();
       } else {
-        on_line(WholeLine(line_start, cr));
+        go_on = on_line(WholeLine(line_start, cr));
       }
       line_start = cr + 1;
       if (line_start == end) {
@@ -196,11 +291,18 @@ bool ListingReader::ForEachLine(OnLine&& on_line) {
       } else if (*line_start == kLineFeed) {
         ++line_start;
       }
-      range_done = past_range();
-      return !range_done;
+      stopped = !go_on || past_range();
+      return !stopped;
     });
-    if (range_done) return false;
+    if (line_start != block) marks_.carriage_return = true;
+    if (stopped) return false;
+    if (inside_earlier_line && met_mark) {
+      first_break_ = block_offset + static_cast<std::uint64_t>(end - block);
+    }
     if (!inside_earlier_line && line_start < end) {
+      if (!partial.active()) {
+        partial_start = block_offset + static_cast<std::uint64_t>(line_start - block);
+      }
       partial.Append(line_start, static_cast<std::size_t>(end - line_start));
     }
   }

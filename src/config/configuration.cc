@@ -1,6 +1,12 @@
 #include "config/configuration.h"
 
-#include "config/text.h"
+#include <algorithm>
+
+#include "config/configuration_notes.h"
+#include "config/input_notes.h"
+#include "foundation/diagnostics.h"
+
+#include "foundation/text.h"
 #include "config/text_reader.h"
 
 namespace listgen {
@@ -14,11 +20,13 @@ struct Key {
 
 // In the order they are compared.
 constexpr Key kKeys[] = {
-    {"WORKDIR", &Settings::WORKDIR, true},
-    {"CATDIR", &Settings::CATDIR, false},
-    {"FMSDIR", &Settings::FMSDIR, false},
-    {"OUTPUTFILE", &Settings::OUTPUTFILE, false},
+    {kKeyNames[0], &Settings::WORKDIR, true},
+    {kKeyNames[1], &Settings::CATDIR, false},
+    {kKeyNames[2], &Settings::FMSDIR, false},
+    {kKeyNames[3], &Settings::OUTPUTFILE, false},
 };
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -36,8 +44,9 @@ std::string SettleConfigFileName(std::string_view command_tail) {
   return command_tail.size() >= 5 ? std::string(command_tail) : kDefaultConfigFileName;
 }
 
-void ApplyConfigurationLine(std::string_view line, Settings& settings) {
-  if (line.empty() || line.front() == '*' || line.front() == ';') return;
+std::string_view ApplyConfigurationLine(std::string_view line, Settings& settings) {
+  if (line.empty() || line.front() == '*' || line.front() == ';') return {};
+  std::string_view set;
   for (const Key& key : kKeys) {
     if (line.size() < key.name.size() ||
         UpperCase(line.substr(0, key.name.size())) != key.name) {
@@ -49,15 +58,38 @@ void ApplyConfigurationLine(std::string_view line, Settings& settings) {
       value.pop_back();
     }
     settings.*key.field = std::move(value);
+    set = key.name;
   }
+  return set;
 }
 
 void ReadConfiguration(RunState& state) {
-  state.input = state.files.OpenForReading(state.settings.ConfigFileName);
+  const std::string& name = state.settings.ConfigFileName;
+  state.input = state.files.OpenForReading(name);
   TextReader reader(*state.input);
-  while (!reader.AtEndOfData()) {
-    ApplyConfigurationLine(reader.ReadLine(), state.settings);
+  for (int number = 1; !reader.AtEndOfData(); ++number) {
+    const std::string line = reader.ReadLine();
+    if (number == 1 && line.starts_with(kByteOrderMark)) {
+      state.diagnostics.Warn(Printable(name) +
+                             ": starts with a UTF-8 byte-order mark, which hides the key of "
+                             "its first line; save it without the mark");
+    }
+    const std::string_view key = ApplyConfigurationLine(line, state.settings);
+    if (!key.empty()) state.diagnostics.keys_read.emplace_back(key);
+    NoteConfigurationLine(state.diagnostics, Printable(name) + " line " + std::to_string(number),
+                          line, key);
   }
+  NoteLineEnds(state.diagnostics, Printable(name), reader.line_ends(),
+               state.input->HostPath());
+}
+
+std::string WhyEmpty(const RunState& state, std::string_view key) {
+  const auto& keys = state.diagnostics.keys_read;
+  const std::string file = Printable(state.settings.ConfigFileName);
+  if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+    return "no " + std::string(key) + " line in " + file + " (a key must start its line)";
+  }
+  return "its last line in " + file + " gives no value";
 }
 
 }  // namespace listgen

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "foundation/run_state.h"
 
 namespace listgen {
 
@@ -19,11 +19,16 @@ std::string CommandTail(const std::vector<std::string>& arguments);
 std::string SettleConfigFileName(std::string_view command_tail);
 
 /// Opens the configuration file as the run's input (left open) and fills the
-/// four key settings from it.
+/// four key settings from it, noting the likely mistakes it holds as warnings.
 void ReadConfiguration(RunState& state);
 
-/// Applies one configuration line to `settings`; lines that set nothing are ignored.
-void ApplyConfigurationLine(std::string_view line, Settings& settings);
+/// Applies one configuration line to `settings` and returns the key it set;
+/// lines that set nothing are ignored (the empty text).
+std::string_view ApplyConfigurationLine(std::string_view line, Settings& settings);
+
+/// Why the setting `key` is empty, for the error stream: no line of the
+/// configuration file set it, or its last line gave no value.
+std::string WhyEmpty(const RunState& state, std::string_view key);
 
 }  // namespace listgen
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/text.h"
+#include "foundation/text.h"
 #include "test_support.h"
 
 namespace listgen {
@@ -13,6 +13,7 @@ TEST(ConfigFileName, CommandTailRule) {
     std::vector<std::string> arguments;
     const char* name;
   };
+  // clang-format off
   const Case cases[] = {
       {{"listgen"}, "LISTGEN.CFG"},
       {{"listgen", "A.CF"}, "LISTGEN.CFG"},
@@ -24,6 +25,7 @@ TEST(ConfigFileName, CommandTailRule) {
       {{"listgen", "my", "board.cfg"}, "my board.cfg"},
       {{"listgen", "   ab"}, "LISTGEN.CFG"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(SettleConfigFileName(CommandTail(c.arguments)), c.name);
   }
@@ -34,6 +36,7 @@ TEST(ConfigurationLine, KeysValuesAndWhatIsIgnored) {
     const char* line;
     Settings expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"catdir c:\\rbbs\\cats.lst", {.CATDIR = "C:\\RBBS\\CATS.LST"}},
       {"CATDIR  C:\\RBBS\\CATS.LST   ", {.CATDIR = "C:\\RBBS\\CATS.LST"}},
@@ -53,6 +56,7 @@ TEST(ConfigurationLine, KeysValuesAndWhatIsIgnored) {
       {"CATDI", {}},
       {"SOMETHING ELSE", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Settings settings;
     ApplyConfigurationLine(c.line, settings);
@@ -65,16 +69,12 @@ TEST(ConfigurationLine, KeysValuesAndWhatIsIgnored) {
 
 /// Reads `text` as a configuration file and returns the settings it gives.
 Settings ReadConfigurationText(const std::string& text) {
-  testing::TempDir dir;
-  std::string path = dir.Write("BOARD.CFG", text);
-  Console console;
-  auto files = MakePosixFileSystem(RealHostCalls());
-  testing::FixedClock clock({1995, 3, 15});
-  RunState state(Platform{console, *files, clock});
-  state.settings.ConfigFileName = path;
-  ReadConfiguration(state);
-  EXPECT_NE(state.input, nullptr) << "the configuration file stays open";
-  return state.settings;
+  testing::MemoryRun run;
+  run.files.Add("BOARD.CFG", text);
+  run.state.settings.ConfigFileName = "BOARD.CFG";
+  ReadConfiguration(run.state);
+  EXPECT_NE(run.state.input, nullptr) << "the configuration file stays open";
+  return run.state.settings;
 }
 
 TEST(ReadConfiguration, LineEndsEndMarkAndLastSettingWins) {
@@ -84,6 +84,7 @@ TEST(ReadConfiguration, LineEndsEndMarkAndLastSettingWins) {
     std::string catdir;
     std::string fmsdir;
   };
+  // clang-format off
   const Case cases[] = {
       {"CR LF lines", "CATDIR a\r\nFMSDIR b\r\n", "A", "B"},
       {"CR lines", "CATDIR a\rFMSDIR b\r", "A", "B"},
@@ -95,6 +96,7 @@ TEST(ReadConfiguration, LineEndsEndMarkAndLastSettingWins) {
       {"empty file", "", "", ""},
       {"comments only", "* one\r\n; two\r\n\r\n", "", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Settings settings = ReadConfigurationText(c.text);

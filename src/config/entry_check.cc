@@ -2,7 +2,14 @@
 
 #include <string>
 
-#include "config/text.h"
+#include <string_view>
+#include <utility>
+
+#include "config/configuration.h"
+#include "config/configuration_notes.h"
+#include "foundation/error_table.h"
+#include "foundation/failure.h"
+#include "foundation/text.h"
 
 namespace listgen {
 namespace {
@@ -17,6 +24,19 @@ bool EntryExists(FileSystem& files, const std::string& value) {
   return !found.empty() && found == expected;
 }
 
+/// Why the entry check does not find `value`, in the words the open gives.
+std::string WhyNotFound(const RunState& state, std::string_view key, const std::string& value) {
+  if (value.empty()) return WhyEmpty(state, key);
+  try {
+    state.files.OpenForReading(value);
+  } catch (const Failure& failure) {
+    if (!failure.detail().empty()) return failure.detail();
+    if (const ErrorEntry* entry = FindError(failure.number())) return std::string(entry->meaning);
+  }
+  return "the directory search does not find it under this name (hidden files and directories "
+         "are never found)";
+}
+
 }  // namespace
 
 bool CheckEntries(RunState& state) {
@@ -26,9 +46,13 @@ bool CheckEntries(RunState& state) {
   console.Print(" Checking for valid Entries");
   console.Print(".");
   console.SetColour(7, 0);
-  for (const std::string* value : {&state.settings.CATDIR, &state.settings.FMSDIR}) {
+  const std::pair<std::string_view, const std::string*> entries[] = {
+      {kKeyNames[1], &state.settings.CATDIR}, {kKeyNames[2], &state.settings.FMSDIR}};
+  for (const auto& [key, value] : entries) {
     if (!EntryExists(state.files, *value)) {
       console.PrintLine(" No " + *value + " Found! ");
+      state.diagnostics.Fail(NameOf(key, *value) + ": " +
+                             WhyNotFound(state, key, *value));
       return false;
     }
     console.Print(".");

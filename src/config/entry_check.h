@@ -1,7 +1,7 @@
 #ifndef LISTGEN_CONFIG_ENTRY_CHECK_H_
 #define LISTGEN_CONFIG_ENTRY_CHECK_H_
 
-#include "run/run_state.h"
+#include "foundation/run_state.h"
 
 namespace listgen {
 

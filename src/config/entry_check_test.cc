@@ -7,21 +7,26 @@
 namespace listgen {
 namespace {
 
-class EntryCheckTest : public testing::PhaseTest {
+/// Sets both inputs and runs the entry check on the fixture's files.
+template <typename Fixture>
+class EntryCheck : public Fixture {
  protected:
   bool Check(const std::string& catdir, const std::string& fmsdir) {
-    state_.settings.CATDIR = catdir;
-    state_.settings.FMSDIR = fmsdir;
-    return CheckEntries(state_);
+    this->state_.settings.CATDIR = catdir;
+    this->state_.settings.FMSDIR = fmsdir;
+    return CheckEntries(this->state_);
   }
-
-  std::string In(const std::string& name) const { return dir_.path().string() + "/" + name; }
 };
 
+/// The check's screen, with the files in memory.
+using EntryCheckTest = EntryCheck<testing::MemoryPhaseTest>;
+/// What the host's files let pass, in a directory of its own.
+using EntryCheckOnHostFilesTest = EntryCheck<testing::PhaseTest>;
+
 TEST_F(EntryCheckTest, BothFoundGivesSixDotsAndDone) {
-  dir_.Write("CATS.LST", "");
-  dir_.Write("FMS.LST", "");
-  EXPECT_TRUE(Check(In("CATS.LST"), In("FMS.LST")));
+  files_.Add("CATS.LST", "");
+  files_.Add("FMS.LST", "");
+  EXPECT_TRUE(Check("CATS.LST", "FMS.LST"));
   EXPECT_EQ(Row(1), " Checking for valid Entries...... done");
   EXPECT_EQ(console_.At(1, 28), (Cell{'.', 11, 0}));  // the first dot is light cyan
   EXPECT_EQ(console_.At(1, 29), (Cell{'.', 7, 0}));
@@ -30,15 +35,14 @@ TEST_F(EntryCheckTest, BothFoundGivesSixDotsAndDone) {
 }
 
 TEST_F(EntryCheckTest, MissingCategoryListStopsAtTheFirstDot) {
-  dir_.Write("FMS.LST", "");
-  EXPECT_FALSE(Check(In("NOPE.LST"), In("FMS.LST")));
-  EXPECT_EQ(Row(1), " Checking for valid Entries. No " + In("NOPE.LST") + " Found!");
+  files_.Add("FMS.LST", "");
+  EXPECT_FALSE(Check("NOPE.LST", "FMS.LST"));
+  EXPECT_EQ(Row(1), " Checking for valid Entries. No NOPE.LST Found!");
   EXPECT_EQ(console_.row(), 2);
 }
 
 TEST_F(EntryCheckTest, MissingListingStopsAtTheSecondDot) {
-  dir_.Write("CATS.LST", "");
-  testing::ScopedWorkingDirectory here(dir_.path());
+  files_.Add("CATS.LST", "");
   EXPECT_FALSE(Check("CATS.LST", "FMS.LST"));
   EXPECT_EQ(Row(1), " Checking for valid Entries.. No FMS.LST Found!");
 }
@@ -67,7 +71,7 @@ TEST_F(EntryCheckTest, NotFoundTextPlacement) {
   EXPECT_EQ(Row(2), std::string(21, 'W') + " Found!");
 }
 
-TEST_F(EntryCheckTest, WhatPassesAndWhatDoesNot) {
+TEST_F(EntryCheckOnHostFilesTest, WhatPassesAndWhatDoesNot) {
   dir_.Write("cats.lst", "");
   dir_.Write("A.B.C", "");
   dir_.Write("CATLIST", "");
@@ -78,6 +82,7 @@ TEST_F(EntryCheckTest, WhatPassesAndWhatDoesNot) {
     std::string value;
     bool passes;
   };
+  // clang-format off
   const Case cases[] = {
       {"CATS.LST", true},        // lower case on disk
       {"cats.lst", true},
@@ -92,6 +97,7 @@ TEST_F(EntryCheckTest, WhatPassesAndWhatDoesNot) {
       {"C:\\CATS.LST", false},   // no drives on this host
       {"MISSING\\CATS.LST", false},
   };
+  // clang-format on
   testing::ScopedWorkingDirectory here(dir_.path());
   for (const Case& c : cases) {
     console_.Clear();

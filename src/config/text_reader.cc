@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/text.h"
-#include "errors/failure.h"
+#include "foundation/text.h"
+#include "foundation/failure.h"
 
 namespace listgen {
 
@@ -22,7 +22,21 @@ bool TextReader::Fill() {
   size_ = file_.Read(buffer_.data(), buffer_.size());
   position_ = 0;
   if (size_ == 0) physical_end_ = true;
+  NoteLineEnds();
   return size_ > 0;
+}
+
+void TextReader::NoteLineEnds() {
+  if (met_end_mark_ || (line_ends_.carriage_return && line_ends_.line_feed)) return;
+  std::size_t data = size_;
+  if (const void* mark = std::memchr(buffer_.data(), kEndOfFileMark, size_)) {
+    data = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
+    met_end_mark_ = true;
+  }
+  line_ends_.carriage_return = line_ends_.carriage_return ||
+                               std::memchr(buffer_.data(), kCarriageReturn, data) != nullptr;
+  line_ends_.line_feed =
+      line_ends_.line_feed || std::memchr(buffer_.data(), kLineFeed, data) != nullptr;
 }
 
 int TextReader::Peek() {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "foundation/diagnostics.h"
+#include "foundation/file_system.h"
 
 namespace listgen {
 
@@ -33,8 +34,13 @@ class TextReader {
   /// (left in place) or the physical end. A lone LF is an ordinary character.
   /// Raises error 14 for a line longer than kMaxTextLength.
   std::string ReadLine();
+  /// The line ends met in the data read so far.
+  const LineEnds& line_ends() const { return line_ends_; }
 
  private:
+  /// Notes the CRs and LFs of the bytes just read, as far as the data goes.
+  void NoteLineEnds();
+
   bool Fill();
 
   InputFile& file_;
@@ -42,6 +48,8 @@ class TextReader {
   std::size_t position_ = 0;
   std::size_t size_ = 0;
   bool physical_end_ = false;
+  bool met_end_mark_ = false;
+  LineEnds line_ends_;
 };
 
 /// Appends to a text held by the program, raising 14 past kMaxTextLength.

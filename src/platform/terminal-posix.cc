@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/interruption.h"
 #include "platform/terminal.h"
 
 namespace listgen {
@@ -20,18 +21,15 @@ class FdOutputStream : public OutputStream {
   ~FdOutputStream() override { Flush(); }
 
   void Write(std::string_view bytes) override {
+    WithdrawPendingOutput();
     buffer_.append(bytes);
     if (buffer_.size() >= kFlushSize) Flush();
+    PublishPendingOutput(buffer_.data(), buffer_.size());
   }
 
   void Flush() override {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    WithdrawPendingOutput();
+    WriteUnbuffered(fd_, buffer_);
     buffer_.clear();
   }
 
@@ -41,21 +39,11 @@ class FdOutputStream : public OutputStream {
   std::string buffer_;
 };
 
-/// The settings report is placed on row 4.
-constexpr int kLowestScreen = 4;
-
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-/// The rows the screen gets on this terminal, or 0 when it is too small to
-/// draw on: narrower than the screen, or too low for the settings report.
+/// The rows the screen gets on this terminal (see ScreenRowsFor).
 int UsableRows(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return Console::kDefaultRows;
-  if (size.ws_col < Console::kColumns || size.ws_row < kLowestScreen) return 0;
-  return size.ws_row;
+  return ScreenRowsFor(size.ws_col, size.ws_row);
 }
 
 }  // namespace
@@ -69,7 +57,8 @@ StandardOutput OpenStandardOutput() {
   const int rows = vt ? UsableRows(STDOUT_FILENO) : 0;
   if (rows > 0) {
     out.rows = rows;
-    out.display = MakeVtDisplay(*out.stream, !EnvironmentSet("NO_COLOR"));
+    out.restore = "\x1b[0m\x1b[?25h";
+    out.display = MakeVtDisplay(*out.stream, ColourWanted());
   } else {
     out.display = MakeTranscriptDisplay(*out.stream);
   }

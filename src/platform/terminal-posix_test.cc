@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "platform/terminal.h"
@@ -10,14 +13,22 @@
 namespace listgen {
 namespace {
 
-/// Runs `child` in a forked process; true when it exits 0.
+/// Runs `child` in a forked process; succeeds only when the child ran and
+/// exited 0, so a fork or wait that fails fails the test.
 template <typename Child>
-bool InChildProcess(Child&& child) {
+::testing::AssertionResult InChildProcess(Child&& child) {
   pid_t pid = ::fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "fork failed: " << std::strerror(errno);
   if (pid == 0) ::_exit(child() ? 0 : 1);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (::waitpid(pid, &status, 0) != pid) {
+    return ::testing::AssertionFailure() << "waitpid failed: " << std::strerror(errno);
+  }
+  if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "the child did not exit";
+  if (WEXITSTATUS(status) != 0) {
+    return ::testing::AssertionFailure() << "the child exited " << WEXITSTATUS(status);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(ProtectStandardStreams, ClosedStreamsAreReopenedOnDevNull) {

@@ -1,11 +1,30 @@
 #include "platform/terminal.h"
 
+#include <cstdlib>
 #include <string>
 
-#include "platform/cp437.h"
+#include "foundation/cp437.h"
+#include "platform/interruption.h"
 
 namespace listgen {
 namespace {
+
+/// The settings report is placed on row 4.
+constexpr int kLowestScreen = 4;
+
+/// The descriptor of standard error, the same on every host.
+constexpr int kStandardError = 2;
+
+/// Writes each line whole, with nothing held back, so the error stream
+/// interleaves with a log in the order things happened.
+class StandardErrorStream : public ErrorStream {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::string bytes(line);
+    bytes += '\n';
+    WriteUnbuffered(kStandardError, bytes);
+  }
+};
 
 /// ANSI colour order of the PC palette's eight base colours.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -45,7 +64,8 @@ class VtDisplay : public Display {
     cursor_known_ = false;
   }
 
-  void LineEnded(const Console&) override {}
+  void LineEnded(const Console&) override { out_.Flush(); }
+  void Flush() override { out_.Flush(); }
   void Placed(const Console&, int, int) override {}
 
   void Beeped() override {
@@ -106,6 +126,7 @@ class TranscriptDisplay : public Display {
 
   void LineEnded(const Console&) override {
     out_.Write("\n");
+    out_.Flush();
     line_has_text_ = false;
     pending_spaces_ = 0;
   }
@@ -121,6 +142,7 @@ class TranscriptDisplay : public Display {
   }
 
   void Beeped() override {}
+  void Flush() override { out_.Flush(); }
 
   void Finished(const Console&) override {
     BreakLine();
@@ -141,12 +163,27 @@ class TranscriptDisplay : public Display {
 
 }  // namespace
 
+int ScreenRowsFor(int columns, int rows) {
+  if (columns < Console::kColumns || rows < kLowestScreen) return 0;
+  return rows;
+}
+
+bool ColourWanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return value == nullptr || *value == '\0';
+}
+
 std::unique_ptr<Display> MakeVtDisplay(OutputStream& out, bool colour) {
   return std::make_unique<VtDisplay>(out, colour);
 }
 
 std::unique_ptr<Display> MakeTranscriptDisplay(OutputStream& out) {
   return std::make_unique<TranscriptDisplay>(out);
+}
+
+ErrorStream& StandardError() {
+  static StandardErrorStream stream;
+  return stream;
 }
 
 }  // namespace listgen

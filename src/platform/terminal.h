@@ -4,11 +4,13 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/console.h"
+#include "foundation/console.h"
+#include "foundation/diagnostics.h"
 
 namespace listgen {
 
-/// Bytes on their way to the terminal or the log.
+/// Bytes on their way to the terminal or the log: held until Flush, which
+/// the displays call at every line end and wherever the console asks.
 class OutputStream {
  public:
   virtual ~OutputStream() = default;
@@ -25,17 +27,30 @@ std::unique_ptr<Display> MakeVtDisplay(OutputStream& out, bool colour);
 /// the same one, starts a new line when the current one holds text.
 std::unique_ptr<Display> MakeTranscriptDisplay(OutputStream& out);
 
+/// The rows the screen gets on a terminal or console window of this size, or
+/// 0 when it is too small to draw on: narrower than the screen, or too low
+/// for the settings report.
+int ScreenRowsFor(int columns, int rows);
+
+/// False when NO_COLOR is set and not empty.
+bool ColourWanted();
+
 /// The program's standard output, set up as a VT screen or a transcript.
 struct StandardOutput {
   std::unique_ptr<OutputStream> stream;
   std::unique_ptr<Display> display;
   int rows = Console::kDefaultRows;
+  /// What puts the terminal back as the run found it (attributes, cursor).
+  std::string_view restore;
 };
 
 /// Chooses the display: a VT screen on a terminal whose TERM is set and not
 /// "dumb" and that holds the screen (80 columns, 4 rows at least), without
 /// colour when NO_COLOR is set and not empty; else a transcript.
 StandardOutput OpenStandardOutput();
+
+/// The program's standard error, one write a line.
+ErrorStream& StandardError();
 
 /// Reopens a closed standard stream on /dev/null (so no file the run opens can
 /// take its place) and ignores SIGPIPE, so a vanished reader ends no run.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "sent_output.h"
+
 namespace listgen {
 namespace {
 
@@ -163,6 +165,26 @@ TEST(TranscriptDisplay, PrintsTextsAndLineEndsOnly) {
     c.draw(console);
     console.Finish();
     EXPECT_EQ(out.text, c.transcript);
+  }
+}
+
+TEST(Displays, SendEachLineOnAtItsEndAndWhatIsDrawnWhenTheConsoleAsks) {
+  for (bool vt : {true, false}) {
+    SCOPED_TRACE(vt ? "VT screen" : "transcript");
+    testing::SentOutput out;
+    auto display = vt ? MakeVtDisplay(out, true) : MakeTranscriptDisplay(out);
+    Console console(25, display.get());
+    console.Print(" Checking");
+    console.Print(" for valid Entries");
+    EXPECT_EQ(out.flushes, 0) << "nothing is sent a character or a print at a time";
+    console.PrintLine(" done");
+    EXPECT_EQ(out.flushes, 1);
+    EXPECT_NE(out.sent.find("Entries"), std::string::npos) << "the line reached the output";
+    EXPECT_TRUE(out.pending.empty());
+    console.Print("   Compiling list");
+    console.Flush();
+    EXPECT_NE(out.sent.find("Compiling list"), std::string::npos);
+    EXPECT_TRUE(out.pending.empty());
   }
 }
 

@@ -1,16 +1,62 @@
+#include <unistd.h>
+
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/host_calls.h"
+#include "foundation/failure.h"
+#include "platform/host_program.h"
+#include "platform/interruption.h"
+#include "platform/system_clock.h"
 #include "platform/terminal.h"
 #include "run/run_sequence.h"
+#include "run/usage.h"
+
+namespace {
+
+/// The last-resort line where no screen can show it, made without allocating.
+int LastResortWithoutScreen(int number) {
+  char line[] = "Error   \n";
+  int at = 6;
+  if (number >= 100) line[at++] = static_cast<char>('0' + number / 100);
+  if (number >= 10) line[at++] = static_cast<char>('0' + number / 10 % 10);
+  line[at++] = static_cast<char>('0' + number % 10);
+  line[at++] = '\n';
+  listgen::WriteUnbuffered(STDOUT_FILENO, std::string_view(line, static_cast<std::size_t>(at)));
+  return number;
+}
+
+/// Runs what comes before the error trap is armed (and after it): a failure
+/// there, exhausted memory included, ends the run with the last-resort line.
+template <typename Run>
+int BeforeTheTrap(Run&& run) {
+  try {
+    return run();
+  } catch (const listgen::Failure& failure) {
+    return LastResortWithoutScreen(failure.number());
+  } catch (const std::bad_alloc&) {
+    return LastResortWithoutScreen(listgen::kOutOfMemory);
+  } catch (...) {
+    return LastResortWithoutScreen(listgen::kInternalError);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  listgen::ProtectStandardStreams();
-  listgen::StandardOutput out = listgen::OpenStandardOutput();
-  listgen::Console console(out.rows, out.display.get());
-  auto files = listgen::MakePosixFileSystem(listgen::RealHostCalls());
-  std::vector<std::string> arguments(argv, argv + argc);
-  return listgen::RunListgen(arguments, {console, *files, listgen::SystemClock()});
+  return BeforeTheTrap([&] {
+    listgen::ProtectStandardStreams();
+    std::vector<std::string> arguments = listgen::CommandLine(argc, argv);
+    if (auto information = listgen::InformationAskedFor(arguments)) {
+      listgen::WriteUnbuffered(STDOUT_FILENO, *information);
+      return 0;
+    }
+    listgen::StandardOutput out = listgen::OpenStandardOutput();
+    listgen::ArmInterruption(STDOUT_FILENO, out.restore);
+    listgen::Console console(out.rows, out.display.get());
+    auto files = listgen::MakeHostFileSystem();
+    return listgen::RunListgen(
+        arguments, {console, *files, listgen::SystemClock(), &listgen::StandardError()});
+  });
 }

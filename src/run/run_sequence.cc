@@ -5,8 +5,10 @@
 #include "catalogue/fms_scan.h"
 #include "config/configuration.h"
 #include "config/entry_check.h"
-#include "errors/error_trap.h"
-#include "run/number_text.h"
+#include "foundation/number_text.h"
+#include "run/error_trap.h"
+#include "run/failure_line.h"
+#include "run/input_warnings.h"
 #include "run/title_screen.h"
 
 namespace listgen {
@@ -18,13 +20,28 @@ void ShowClosingLines(RunState& state) {
   state.console.PrintLine("Bye...");
 }
 
+/// Before a phase that reads or writes a file: names the file for the error
+/// stream and sends the screen so far on, since the phase may take long.
+void WorkOn(RunState& state, std::string setting, const std::string& value) {
+  state.diagnostics.subject = Subject{std::move(setting), value, 0, {}};
+  state.console.Flush();
+}
+
 int RunPhases(RunState& state) {
+  const Settings& settings = state.settings;
+  WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
+  state.console.Flush();  // the entry check searches directories
   if (!CheckEntries(state)) return kExitMissingEntry;
   ShowTitleBox(state);
   ShowSettingsReport(state);
+  WorkOn(state, "CATDIR", settings.CATDIR);
   ReadCategoryList(state);
+  NoteCategoryCodes(state);
+  WorkOn(state, "FMSDIR", settings.FMSDIR);
   ScanFmsListing(state);
+  NoteListing(state);
+  WorkOn(state, "OUTPUTFILE", settings.OUTPUTFILE);
   WriteBulletin(state);
   ShowClosingLines(state);
   return 0;
@@ -34,14 +51,22 @@ int RunPhases(RunState& state) {
 
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   Console& console = platform.console;
+  std::vector<std::string> error_lines;
   int status = WithLastResort(console, [&] {
     RunState state(platform);
     console.Clear();
     state.settings.ConfigFileName = SettleConfigFileName(CommandTail(arguments));
     // Returning destroys the state, which closes every file still open.
-    return ErrorTrap(console, [&] { return RunPhases(state); });
+    const int result = ErrorTrap(
+        console, [&] { return RunPhases(state); },
+        [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
+    error_lines = state.diagnostics.Lines();
+    return result;
   });
   console.Finish();
+  if (platform.errors != nullptr) {
+    for (const std::string& line : error_lines) platform.errors->WriteLine(line);
+  }
   return status;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "foundation/run_state.h"
 
 namespace listgen {
 
@@ -14,7 +14,9 @@ inline constexpr int kExitMissingEntry = 53;
 /// One whole run, from the cleared screen to the closing lines, on the given
 /// platform. `arguments` are the command line, the program's name first.
 /// Returns the exit status: 0 when the bulletin was written, 53 when the
-/// entry check found an input missing, else the error number.
+/// entry check found an input missing, else the error number. Once the
+/// screen is complete, the warnings and the failure, if any, go to the
+/// platform's error stream.
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform);
 
 }  // namespace listgen

@@ -29,16 +29,6 @@ void ShowTitleBox(RunState& state) {
   console.PrintLine(BoxBorder('\xC8', '\xBC'));
 }
 
-void ShowReportLine(Console& console, std::string_view label, std::string_view leader,
-                    std::string_view value) {
-  console.SetColour(11);
-  console.Print(label);
-  console.SetColour(5);
-  console.Print(leader);
-  console.SetColour(14);
-  console.PrintLine(value);
-}
-
 void ShowSettingsReport(RunState& state) {
   Console& console = state.console;
   const Settings& settings = state.settings;

@@ -192,14 +192,18 @@ class Result:
 
 
 def run_pipe(listgen, args, cwd, env=None, timeout=RUN_TIMEOUT, umask=None,
-             address_space=None):
+             address_space=None, prepare=None):
     """Runs the binary with stdout and stderr on pipes and no stdin; with
-    `address_space`, its virtual memory is limited to that many bytes."""
+    `address_space`, its virtual memory is limited to that many bytes; with
+    `prepare`, that is called in the child before the binary starts (limits,
+    another user)."""
     def preexec():
         if umask is not None:
             os.umask(umask)
         if address_space is not None:
             resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+        if prepare is not None:
+            prepare()
     try:
         p = subprocess.run([listgen, *args], cwd=cwd, env=env or clean_env(),
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -463,6 +467,48 @@ def check_transcript(ck, out, expected_lines, what="transcript"):
                       f"{TITLE_START!r} expected, got {actual!r} ({len(actual)} characters)")
         else:
             ck.equal(actual, expected, f"{what} line {number}")
+
+
+def stderr_lines(ck, err, what):
+    """The lines listgen wrote to stderr, each checked to be one "listgen: "
+    line of printable text (no input byte reaches the error stream as a control)."""
+    try:
+        text = err.decode("utf-8")
+    except UnicodeDecodeError as e:
+        ck.expect(False, f"{what}: stderr is not valid UTF-8: {e}")
+        return []
+    ck.expect(text == "" or text.endswith("\n"), f"{what}: stderr does not end in a line end: {text!r}")
+    lines = text.split("\n")[:-1] if text.endswith("\n") else text.split("\n")
+    lines = [] if text == "" else lines
+    for line in lines:
+        ck.expect(line.startswith("listgen: "), f"{what}: stderr line not from listgen: {line!r}")
+        ck.expect(not any(ord(c) < 0x20 or ord(c) == 0x7F for c in line),
+                  f"{what}: control character in the stderr line {line!r}")
+    return lines
+
+
+def check_stderr_warnings(ck, err, what):
+    """Stderr holds warnings only (or nothing): the run did not fail."""
+    for line in stderr_lines(ck, err, what):
+        ck.expect(line.startswith("listgen: warning: "), f"{what}: not a warning: {line!r}")
+
+
+def check_stderr_failure(ck, err, what, number=None):
+    """Stderr names the failure in its last line, after any warnings: with
+    ": error N (MESSAGE)" at its end for the error report, without a number
+    for the entry check (`number` None)."""
+    lines = stderr_lines(ck, err, what)
+    failures = [line for line in lines if not line.startswith("listgen: warning: ")]
+    ck.equal(len(failures), 1, f"{what}: failure lines on stderr (stderr was {lines})")
+    if len(failures) != 1:
+        return
+    ck.equal(lines[-1], failures[0], f"{what}: the failure is the last stderr line")
+    numbered = re.search(r": error (\d+) \([^()]+\)$", failures[0])
+    if number is None:
+        ck.expect(numbered is None, f"{what}: the entry check's line carries a number: {failures[0]!r}")
+    else:
+        ck.expect(numbered is not None and int(numbered.group(1)) == number,
+                  f"{what}: the failure line should end in error {number}: {failures[0]!r}")
 
 
 def error_report_text(number, message):
@@ -800,13 +846,15 @@ class Tmux:
         return False
 
 
-def pane_command(listgen, args, cwd, rc_file, env_assignments=()):
+def pane_command(listgen, args, cwd, rc_file, env_assignments=(), stderr_file=None):
     """The shell line for a pane: run the binary in cwd with a UTF-8 locale,
-    record its exit status, print AFTER in the terminal's colours, stay open."""
+    record its exit status, print AFTER in the terminal's colours, stay open.
+    Standard error goes to the pane, as a user sees it, or to `stderr_file`."""
     env_part = " ".join(shlex.quote(a) for a in ("LANG=C.UTF-8", "LC_ALL=C.UTF-8", *env_assignments))
+    redirect = f" 2> {shlex.quote(stderr_file)}" if stderr_file else ""
     return (f"cd {shlex.quote(cwd)} && env -u NO_COLOR {env_part} {shlex.quote(listgen)} "
-            f"{' '.join(shlex.quote(a) for a in args)}; echo \"rc=$?\" > {shlex.quote(rc_file)}; "
-            f"printf AFTER; sleep 120")
+            f"{' '.join(shlex.quote(a) for a in args)}{redirect}; "
+            f"echo \"rc=$?\" > {shlex.quote(rc_file)}; printf AFTER; sleep 120")
 
 
 def read_rc(rc_file):

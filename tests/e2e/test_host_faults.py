@@ -52,7 +52,8 @@ from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, SkipCase, TempDir,
                      check_transcript, check_transcript_safety, clean_env, device_still_there,
                      entry_failure_text, error_report_text, expected_transcript_lines, fms_bytes,
                      glyph_pattern, glyphs, leftover_temporaries, main, read, restore_device,
-                     run_pipe, run_pty, write, write_board)
+                     run_pipe, run_pty, check_stderr_failure, check_stderr_warnings, stderr_lines,
+                     write, write_board)
 
 MESSAGES = {
     5: "ILLEGAL FUNCTION CALL", 6: "OVERFLOW", 7: "OUT OF MEMORY", 9: "SEGMENT OR STACK EXPIRED",
@@ -82,7 +83,7 @@ def expect_error(ck, result, number, what):
     ck.expect(re.search("(?:^|\n)" + report + r"\Z", text),
               f"{what}: the transcript should end with the report of error {number}; "
               f"got the end\n{text[-300:]!r}")
-    ck.equal(result.err, b"", f"{what}: stderr")
+    check_stderr_failure(ck, result.err, what, number)
 
 
 def expect_entry_failure(ck, result, dots, value, what):
@@ -90,7 +91,7 @@ def expect_entry_failure(ck, result, dots, value, what):
     if not check_exit(ck, result, 53, what):
         return
     ck.equal(result.out.decode("utf-8", "replace"), entry_failure_text(dots, value), f"{what}: transcript")
-    ck.equal(result.err, b"", f"{what}: stderr")
+    check_stderr_failure(ck, result.err, what)
 
 
 def expect_old_bulletin(ck, directory, what, name="BULLETIN.TXT"):
@@ -275,13 +276,17 @@ def run_board(listgen, work, cfg=None, cats=None, fms=None):
     return run_pipe(listgen, ["LISTGEN.CFG"], work)
 
 
+LF_ONLY = ("listgen: warning: {what}: its lines end in LF alone, so it reads as one single "
+           "line; convert it to CR LF with: sed -i 's/$/\\r/' {path}\n")
+
+
 def expect_success(ck, result, work, what, categories=CATEGORIES, files=FILES, bulletin=None,
-                   **names):
+                   stderr="", **names):
     if not check_exit(ck, result, 0, what):
         return
     check_transcript(ck, result.out, expected_transcript_lines(categories=categories, files=files,
                                                                **names), what)
-    ck.equal(result.err, b"", f"{what}: stderr")
+    ck.equal(result.err.decode("utf-8", "replace"), stderr, f"{what}: stderr")
     check_bulletin(ck, bulletin or os.path.join(work, "BULLETIN.TXT"), categories, files)
     ck.equal(leftover_temporaries(work), [], f"{what}: temporary files left")
 
@@ -328,7 +333,8 @@ def case_odd_catlist(listgen, ck):
                        "category list with CR-only line ends")
         # After a closing quote line feeds are skipped, so quoted records still read one by one.
         expect_success(ck, run_board(listgen, work, cats=cats_bytes(line_end="\n")), work,
-                       "category list with LF-only line ends, quoted descriptions")
+                       "category list with LF-only line ends, quoted descriptions",
+                       stderr=LF_ONLY.format(what="CATDIR CATS.LST", path="CATS.LST"))
         # Unquoted, a lone LF is dropped inside the field: the fields run into each other
         # and the third record finds no second field (error 62).
         unquoted = b"".join(f"{d},{c},{t}\n".encode() for d, c, t in CATEGORIES[:3])
@@ -362,11 +368,15 @@ def case_odd_listing(listgen, ck):
         expect_success(ck, run_board(listgen, work, fms=fms_bytes(line_end="\r")), work,
                        "listing with CR-only line ends")
         expect_success(ck, run_board(listgen, work, fms=fms_bytes(line_end="\n")), work,
-                       "listing with LF-only line ends (one line, ending in LF)", files=[])
+                       "listing with LF-only line ends (one line, ending in LF)", files=[],
+                       stderr=LF_ONLY.format(what="FMSDIR FMS.LST", path="FMS.LST") +
+                       'listgen: warning: FMSDIR FMS.LST: none of its lines matched a category code '
+                       '(1 line, 0 skipped, 0 matched); the endings met most often: "e.\\n" (1 line)\n')
         single = fms_bytes(line_end="\n")[:-len(b"above.\n")] + b"GAM"
         expect_success(ck, run_board(listgen, work, fms=single), work,
                        "listing with LF-only line ends, one line ending in GAM",
-                       files=[("X", 1000, "GAM")])
+                       files=[("X", 1000, "GAM")],
+                       stderr=LF_ONLY.format(what="FMSDIR FMS.LST", path="FMS.LST"))
         eof = fms_bytes(FILES[:3]) + b"\x1a" + fms_bytes(FILES[3:])
         expect_success(ck, run_board(listgen, work, fms=eof), work,
                        "listing with 0x1A after three files", files=FILES[:3])
@@ -447,7 +457,14 @@ def case_fuzz(listgen, ck):
                 ck.expect(False, f"{what}: crash or hang: {result.describe()}{inputs}")
                 continue
             text = check_transcript_safety(ck, result.out, what)
-            ck.expect(result.err == b"", f"{what}: stderr {result.err!r}{inputs}")
+            if result.rc == 0:
+                check_stderr_warnings(ck, result.err, what + inputs)
+            elif result.rc != 53:  # 53 is the entry check's or the report's
+                check_stderr_failure(ck, result.err, what + inputs, result.rc)
+            else:
+                failures = [line for line in stderr_lines(ck, result.err, what + inputs)
+                            if not line.startswith("listgen: warning: ")]
+                ck.equal(len(failures), 1, f"{what}: failure lines on stderr{inputs}")
             if result.rc == 0:
                 ck.expect(text.endswith("\nBye...\n"), f"{what}: status 0 without Bye...{inputs}")
                 continue

@@ -14,7 +14,8 @@ thread the same cases check the sequential scan.
 
 Cases: regular, crlf-split, cr-split-cr, lf-after-crlf, code-split, lone-lf-split,
 dot-split, eof-end-first, eof-start-second, eof-in-crossing-line,
-giant-line-across, no-cr, fractional-sizes, cr-only, no-memory-for-threads
+giant-line-across, no-cr, fractional-sizes, cr-only, no-memory-for-threads,
+total-beyond-a-number
 """
 
 import os
@@ -26,7 +27,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (SkipCase, TempDir, cats_bytes, cfg_bytes, check_bulletin,  # noqa: E402
                      check_exit, check_transcript, expected_transcript_lines,
-                     leftover_temporaries, main, run_pipe, write)
+                     leftover_temporaries, main, run_pipe, write, check_stderr_warnings,
+                     stderr_lines)
 
 STRETCH = 16 << 20                 # the program's smallest stretch
 SIZE = 2 * STRETCH + 8192          # two stretches; the boundary at SIZE // 2
@@ -39,6 +41,8 @@ CATEGORIES = [
     ("10", "", "Empty lines"), ("11", "TXT", "Text files"), ("12", "WIN", "Windows"),
 ]
 CODES = [c for _d, c, _t in CATEGORIES if len(c) == 3]
+CODE_WARNING = ('listgen: warning: CATDIR CATS.LST: 2 category codes are not 3 characters long, '
+                'so no line ending in a 3-character code matches them: "AB" (category 9), "" (category 10)')
 WORDS = [b"viewer", b"menu", b"door", b"player", b"editor", b"demo", b"archive", b"utility"]
 
 
@@ -127,7 +131,11 @@ def run_listing(listgen, ck, data, address_space=None):
         check_transcript(ck, result.out, expected_transcript_lines(categories=CATEGORIES, rows=rows),
                          "transcript")
         check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"), CATEGORIES, rows=rows)
-        ck.equal(result.err, b"", "stderr")
+        # The board's odd category codes ("AB", "") are warned about, and
+        # nothing but warnings appears.
+        check_stderr_warnings(ck, result.err, "stderr")
+        ck.expect(CODE_WARNING in stderr_lines(ck, result.err, "stderr"),
+                  f"stderr does not warn about the codes AB and \"\": {result.err!r}")
         ck.equal(leftover_temporaries(work), [], "temporary files left")
 
 
@@ -203,6 +211,24 @@ def case_no_memory_for_threads(listgen, ck):
     run_listing(listgen, ck, filler(rng, pool(rng), SIZE), address_space=limit)
 
 
+def case_total_beyond_a_number(listgen, ck):
+    """Two sizes of 1D308, one in each stretch: each is a number, their sum is not.
+    The addition raises error 6 (overflow), as in one pass, and no bulletin is written."""
+    rng = random.Random(10)
+    lines = pool(rng)
+    huge = b"\r\nHUGE.ZIP        1D308 01-02-93 GAM\r\n"
+    data = huge + filler(rng, lines, HALF - 2 * len(huge)) + huge
+    data += filler(rng, lines, SIZE - len(data))
+    with TempDir() as work:
+        write(os.path.join(work, "CATS.LST"), cats_bytes(CATEGORIES))
+        write(os.path.join(work, "LISTGEN.CFG"), cfg_bytes())
+        write(os.path.join(work, "FMS.LST"), data[:SIZE])
+        result = run_pipe(listgen, ["LISTGEN.CFG"], work, timeout=120)
+        check_exit(ck, result, 6, "byte total beyond a number")
+        ck.equal(b" ERROR 6, OVERFLOW" in result.out, True, "error 6 on the transcript")
+        ck.equal(os.path.exists(os.path.join(work, "BULLETIN.TXT")), False, "no bulletin")
+
+
 if __name__ == "__main__":
     sys.exit(main({
         "regular": split_case(b"", b""),
@@ -221,4 +247,5 @@ if __name__ == "__main__":
         "fractional-sizes": case_fractional_sizes,
         "cr-only": split_case(b"\rJ.ZIP             20 01-02-93 WIN\r", b"AB\r", line_end=b"\r"),
         "no-memory-for-threads": case_no_memory_for_threads,
+        "total-beyond-a-number": case_total_beyond_a_number,
     }))

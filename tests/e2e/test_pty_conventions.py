@@ -113,6 +113,11 @@ def case_no_color(listgen, ck):
                       f"{what}: no cursor placement written (still a VT screen)")
 
 
+def missing_config_line(work):
+    """What stderr says when NOSUCH.CFG is not in `work`."""
+    return f"listgen: NOSUCH.CFG: file not found in {os.path.realpath(work)}: error 53 (FILE NOT ACCESSABLE)\n"
+
+
 def case_error_xterm(listgen, ck):
     with TempDir() as work:
         result = run_pty(listgen, ["NOSUCH.CFG"], work, clean_env(TERM="xterm"))
@@ -123,7 +128,7 @@ def case_error_xterm(listgen, ck):
         bel = result.out.find(b"\x07")
         ck.expect(bel > result.out.find(ADVICE.encode()) > 0,
                   "the BEL should follow the advice line")
-        ck.equal(result.err, b"", "stderr")
+        ck.equal(result.err.decode(), missing_config_line(work), "stderr")
         ck.equal(os.listdir(work), [], "files created")
 
 
@@ -133,7 +138,7 @@ def case_error_dumb(listgen, ck):
         check_exit(ck, result, 53, "missing configuration with TERM=dumb")
         ck.equal(result.out, error_report_text(53, "FILE NOT ACCESSABLE").encode(),
                  "transcript of the error report")
-        ck.equal(result.err, b"", "stderr")
+        ck.equal(result.err.decode(), missing_config_line(work), "stderr")
 
 
 if __name__ == "__main__":

@@ -35,7 +35,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (TempDir, cats_bytes, cfg_bytes, check_bulletin, check_exit,  # noqa: E402
                      check_terminal_safety, check_transcript_safety, clean_env, dot_fill,
                      fms_bytes, glyph_pattern, listing_line, main, pad, run_pipe,
-                     run_pty, split_vt, upper_case, write)
+                     run_pty, split_vt, upper_case, write, check_stderr_failure,
+                     check_stderr_warnings)
 
 ALL_BYTES = bytes(range(256))
 
@@ -61,6 +62,15 @@ def first_difference(a, b):
     return f"lengths {len(a)} and {len(b)}"
 
 
+def check_error_stream(ck, err, expected_rc, what):
+    """No input byte reaches stderr as a control either; a failed run names
+    its failure there (the entry check's line, for 53, has no number)."""
+    if expected_rc == 0:
+        check_stderr_warnings(ck, err, what)
+    else:
+        check_stderr_failure(ck, err, what, None if expected_rc == 53 else expected_rc)
+
+
 def run_three_ways(ck, listgen, work, args, neutral_args, expected_rc, max_bel, shown):
     """Runs the VT, neutral VT and transcript runs; `shown` are CP437 texts that
     must appear as glyphs. Returns nothing; records failures in ck."""
@@ -75,7 +85,7 @@ def run_three_ways(ck, listgen, work, args, neutral_args, expected_rc, max_bel, 
                   f"{text[:600]!r}")
     if expected_rc not in (0, 53):
         ck.equal(vt.out.count(b"\x07"), 1, "BEL bytes in a run ended by the error report")
-    ck.equal(vt.err, b"", "stderr of the pty run")
+    check_error_stream(ck, vt.err, expected_rc, "stderr of the pty run")
 
     plain_vt = run_pty(listgen, neutral_args, work, env)
     check_exit(ck, plain_vt, expected_rc, "neutral run on a pty")
@@ -90,7 +100,7 @@ def run_three_ways(ck, listgen, work, args, neutral_args, expected_rc, max_bel, 
     for piece in shown:
         ck.expect(re.search(glyph_pattern(piece), joined, re.S),
                   f"transcript: the glyphs of {piece!r} were not written:\n{transcript[:600]!r}")
-    ck.equal(log.err, b"", "stderr of the pipe run")
+    check_error_stream(ck, log.err, expected_rc, "stderr of the pipe run")
 
 
 def config_value():

@@ -32,13 +32,15 @@ from e2e_lib import (ANNOUNCEMENT, BLACK, BOX_BOTTOM, BOX_TOP, COUNT_LABEL, OLD_
                      parse_capture, read, read_rc, row_text, screen_row, tallies, write_board)
 
 
-def run_in_pane(ck, listgen, workdir, cwd, args, env_assignments=(), rows=25):
-    """Runs the binary in a fresh 80-column tmux pane; returns (rc, screen, plain lines)."""
+def run_in_pane(ck, listgen, workdir, cwd, args, env_assignments=(), rows=25, stderr_file=None):
+    """Runs the binary in a fresh 80-column tmux pane, its standard error on
+    the pane or in `stderr_file`; returns (rc, screen, plain lines)."""
     rc_file = os.path.join(workdir, "rc.txt")
     if os.path.exists(rc_file):
         os.unlink(rc_file)
     with Tmux(workdir) as tmux:
-        tmux.start(pane_command(listgen, args, cwd, rc_file, env_assignments), rows=rows)
+        tmux.start(pane_command(listgen, args, cwd, rc_file, env_assignments, stderr_file),
+                   rows=rows)
         finished = tmux.wait_for(rc_file)
         coloured = tmux.capture(True)
         plain = tmux.capture(False)
@@ -82,6 +84,20 @@ def normal_lines():
     """The lines a normal run shows, pieces of (column, text, fg, bg), AFTER last."""
     box = [[(1, BOX_TOP, 15, 3)], [(1, TITLE, 15, 3)], [(1, BOX_BOTTOM, 15, 3)]]
     return box + report_lines(["LISTGEN.CFG ", "CATS.LST", "FMS.LST", "BULLETIN.TXT"]) + tail_lines()
+
+
+def stderr_rows(line):
+    """A line of standard error as the pane shows it behind the screen:
+    wrapped at column 80, in the terminal's own colours, AFTER on the next row."""
+    rows = [[(1, line[i:i + 80], None, None)] for i in range(0, len(line), 80)]
+    return rows + [[(1, "AFTER", None, None)]]
+
+
+def missing_file_line(what, directory, number=None, message=None):
+    """The stderr line for a file not found in `directory`: with the error
+    number and its message when the error report ended the run."""
+    end = f": error {number} ({message})" if number else ""
+    return f"listgen: {what}: file not found in {os.path.realpath(directory)}{end}"
 
 
 def check_lines(ck, screen, lines, colour, what, rows=25):
@@ -211,9 +227,9 @@ def case_wrap_not_found(listgen, ck):
         rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"])
         ck.equal(rc, 53, "exit status")
         lines = [[(1, " Checking for valid Entries.", 11, BLACK)],
-                 [(1, " No " + value + " Found! ", 7, BLACK)],
-                 [(1, "AFTER", None, None)]]
-        check_lines(ck, screen, lines, True, "long not-found text")
+                 [(1, " No " + value + " Found! ", 7, BLACK)]]
+        lines += stderr_rows(missing_file_line("CATDIR " + value, board))
+        check_lines(ck, screen, lines, True, "long not-found text, stderr shown below it")
 
 
 def case_missing_config(listgen, ck):
@@ -229,10 +245,9 @@ def case_missing_config(listgen, ck):
         check_blank(ck, screen, 2, 1, 18, "advice row before column 19")
         check_cells(ck, screen, 2, 19, ADVICE, 7, BLACK, "advice line")
         check_blank(ck, screen, 2, 19 + len(ADVICE), 80, "advice row after the advice")
-        check_cells(ck, screen, 3, 1, "AFTER", None, None, "text printed after the run")
-        check_blank(ck, screen, 3, 6, 80, "row 3 after AFTER")
-        for row in range(4, 26):
-            check_blank(ck, screen, row, 1, 80, "below the error report")
+        error_rows = stderr_rows(missing_file_line("NOSUCH.CFG", empty, 53, "FILE NOT ACCESSABLE"))
+        check_lines(ck, screen[2:], error_rows, True, "stderr shown below the error report",
+                    rows=23)
         ck.equal(os.listdir(empty), [], "files left in the current directory")
 
 
@@ -255,9 +270,12 @@ def case_missing_catlist(listgen, ck):
         board = os.path.join(work, "board")
         os.mkdir(board)
         write_board(board, catdir="NOCATS.LST")
-        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"])
+        errors = os.path.join(work, "stderr.txt")
+        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"], stderr_file=errors)
         ck.equal(rc, 53, "exit status for a missing category list")
         check_entry_failure(ck, screen, 1, "NOCATS.LST")
+        ck.equal(read(errors).decode(), missing_file_line("CATDIR NOCATS.LST", board) + "\n",
+                 "stderr redirected to a file")
         ck.expect(not os.path.exists(os.path.join(board, "BULLETIN.TXT")),
                   "a bulletin was written although the category list is missing")
         ck.equal(leftover_temporaries(board), [], "temporary files left")
@@ -268,9 +286,12 @@ def case_missing_listing(listgen, ck):
         board = os.path.join(work, "board")
         os.mkdir(board)
         write_board(board, fmsdir="NOFMS.LST", old_bulletin=OLD_BULLETIN)
-        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"])
+        errors = os.path.join(work, "stderr.txt")
+        rc, screen, _ = run_in_pane(ck, listgen, work, board, ["LISTGEN.CFG"], stderr_file=errors)
         ck.equal(rc, 53, "exit status for a missing FMS listing")
         check_entry_failure(ck, screen, 2, "NOFMS.LST")
+        ck.equal(read(errors).decode(), missing_file_line("FMSDIR NOFMS.LST", board) + "\n",
+                 "stderr redirected to a file")
         ck.equal(read(os.path.join(board, "BULLETIN.TXT")), OLD_BULLETIN, "the old bulletin")
         ck.equal(leftover_temporaries(board), [], "temporary files left")
 

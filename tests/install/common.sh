@@ -146,3 +146,28 @@ check_man_page() {
   cmp -s "$work/installed.1" "$source_dir/man/listgen.1" ||
     fail "$page does not hold man/listgen.1"
 }
+
+# check_documents DOC_DIR BINARY: the installed documents are complete: a
+# machine-readable copyright file under the MIT (Expat) licence, and the
+# example board with its commented configuration, every line ended by CR LF,
+# which BINARY runs from a copy to a good bulletin with nothing on stderr.
+check_documents() {
+  local doc=$1 binary=$2 name status=0
+  [ "$(head -n 1 "$doc/copyright")" = \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "$doc/copyright is not in the machine-readable format"
+  grep -qx 'License: Expat' "$doc/copyright" || fail "$doc/copyright names no MIT (Expat) licence"
+  grep -q 'Permission is hereby granted' "$doc/copyright" || fail "$doc/copyright lacks the licence text"
+  for name in LISTGEN.CFG board/CATS.LST board/FMS.LST; do
+    [ -s "$doc/examples/$name" ] || fail "no examples/$name in $doc"
+    [ "$(grep -c $'\r$' "$doc/examples/$name")" -eq "$(wc -l < "$doc/examples/$name")" ] ||
+      fail "examples/$name has lines that do not end in CR LF"
+  done
+  grep -q '^;' "$doc/examples/LISTGEN.CFG" || fail "the example configuration has no comment"
+  cp -r "$doc/examples" "$work/examples-copy"
+  (cd "$work/examples-copy" && "$binary" LISTGEN.CFG > stdout.txt 2> stderr.txt) || status=$?
+  [ "$status" -eq 0 ] || fail "$binary exited with $status on the installed example"
+  [ ! -s "$work/examples-copy/stderr.txt" ] ||
+    fail "the installed example wrote to stderr: $(cat "$work/examples-copy/stderr.txt")"
+  check_bulletin "$work/examples-copy/board/BULLETIN.TXT" "$work/examples-copy/board"
+}

@@ -56,6 +56,7 @@ else
   check_man_page "$root/usr/share/man/man1/listgen.1"
 fi
 [ -f "$root/usr/share/doc/listgen/copyright" ] || fail "the package has no copyright file"
+check_documents "$root/usr/share/doc/listgen" "$root/usr/bin/listgen"
 run_board "$root/usr/bin/listgen" "$work/run"
 
 if command -v lintian > /dev/null; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` into a fresh prefix gives a working program and its
-# manual page: the installed binary, run on a copy of the example board,
+# `cmake --install` into a fresh prefix gives a working program, its
+# manual page and its documents: the installed binary, run on a copy of the example board,
 # writes the bulletin that the board's own files call for.
 #
 #   install_prefix.sh BUILD_DIR SOURCE_DIR        (CMAKE: the cmake to use)
@@ -16,6 +16,7 @@ prefix="$work/prefix"
 [ -x "$prefix/bin/listgen" ] || fail "no executable $prefix/bin/listgen"
 check_man_page "$prefix/share/man/man1/listgen.1"
 [ -f "$prefix/share/doc/listgen/copyright" ] || fail "no copyright file in share/doc/listgen"
+check_documents "$prefix/share/doc/listgen" "$prefix/bin/listgen"
 
 # The installed program must not depend on the build tree: run it from a
 # directory of its own, with the build tree's binary out of the way.

@@ -44,19 +44,20 @@ fi
 sed -n '/^EXIT STATUS$/,/^EXAMPLES$/p' "$work/page.txt" | tr -s ' \n' '  ' > "$work/exit.txt"
 [ -s "$work/exit.txt" ] || fail "the page has no EXIT STATUS section"
 
-# Every error number of the program, as its source declares them.
-numbers=$(sed -n -E 's/^ *k[A-Za-z]+ = ([0-9]+),.*/\1/p' "$source_dir/src/errors/failure.h")
-[ -n "$numbers" ] || fail "found no error numbers in src/errors/failure.h"
-for n in $numbers; do
+# The error table: every number the program raises, with the report's
+# message where it has one.
+table_file="$source_dir/src/foundation/error_table.h"
+sed -n -E 's/^ *ROW\(([0-9]+), k[A-Za-z]+, "([^"]*)".*/\1 \2/p' "$table_file" > "$work/table.txt"
+[ -s "$work/table.txt" ] || fail "found no error numbers in $table_file"
+while read -r n message; do
   grep -q " $n [A-Z(]" "$work/exit.txt" || fail "EXIT STATUS does not list error $n"
-done
+done < "$work/table.txt"
 
 # Every message of the error report's table, with its number.
-grep -oE '\{[0-9]+, "[^"]+"\}' "$source_dir/src/errors/error_trap.cc" |
-  sed -E 's/\{([0-9]+), "(.*)"\}/\1 \2/' > "$work/table.txt"
-[ "$(wc -l < "$work/table.txt")" -eq 27 ] ||
-  fail "expected the 27 entries of the message table in src/errors/error_trap.cc"
+grep -E ' [A-Z]' "$work/table.txt" > "$work/messages.txt" || true
+[ "$(wc -l < "$work/messages.txt")" -eq 27 ] ||
+  fail "expected the 27 messages of the error report in $table_file"
 while read -r entry; do
   grep -qF " $entry" "$work/exit.txt" || fail "EXIT STATUS does not give error \"$entry\""
-done < "$work/table.txt"
+done < "$work/messages.txt"
 echo "PASS: manual page lint and exit status list"

@@ -12,7 +12,7 @@ readme="$source_dir/README.md"
 
 # The set-up commands, each alone on a line of a code block.
 for command in \
-  'cmake -S . -B build && cmake --build build && build/listgen examples/board/LISTGEN.CFG' \
+  'cmake -S . -B build && cmake --build build --target listgen -j "$(nproc)" && build/listgen examples/board/LISTGEN.CFG' \
   './test.sh'; do
   awk -v want="$command" '/^```/ { inside = !inside; next } inside && $0 == want { found = 1 }
                           END { exit !found }' "$readme" ||

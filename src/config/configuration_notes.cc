@@ -1,0 +1,99 @@
+#include "config/configuration_notes.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "foundation/text.h"
+
+namespace listgen {
+namespace {
+
+/// The number of single-character insertions, deletions and changes that
+/// turn `from` into `to`.
+std::size_t EditDistance(std::string_view from, std::string_view to) {
+  std::vector<std::size_t> row(to.size() + 1);
+  std::iota(row.begin(), row.end(), std::size_t{0});
+  for (std::size_t i = 1; i <= from.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= to.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                         diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[to.size()];
+}
+
+bool StartsWithKey(std::string_view upper) {
+  return std::any_of(std::begin(kKeyNames), std::end(kKeyNames),
+                     [&](std::string_view key) { return upper.starts_with(key); });
+}
+
+void NoteValue(Diagnostics& diagnostics, const std::string& where, std::string_view key,
+               std::string_view after_key) {
+  const std::string setting(key);
+  if (after_key.starts_with('=')) {
+    diagnostics.Warn(where + ": " + setting +
+                     " is followed by \"=\", which becomes part of its value (write the value "
+                     "after a space)");
+    return;
+  }
+  if (after_key.starts_with('\t')) {
+    diagnostics.Warn(where + ": " + setting +
+                     " is followed by a tab, which stays part of its value (separate key and "
+                     "value by spaces)");
+    return;
+  }
+  std::string value(after_key);
+  TrimSpaces(value);
+  const std::string shown = "the " + setting + " value \"" + Printable(value) + "\" holds ";
+  if (value.find(" ;") != std::string::npos) {
+    diagnostics.Warn(where + ": " + shown +
+                     "\" ;\": there are no comments after a value, so it is part of the name");
+  }
+  if (value.find('\t') != std::string::npos) {
+    diagnostics.Warn(where + ": " + shown + "a tab, which is part of the name");
+  }
+}
+
+}  // namespace
+
+std::string_view NearMissKey(std::string_view word) {
+  std::string squeezed(word);
+  std::erase_if(squeezed, [](char c) { return c == '_' || c == '-' || c == '.'; });
+  for (std::string_view key : kKeyNames) {
+    if (squeezed == key) return key;
+    if (word.size() >= 4 && EditDistance(word, key) == 1) return key;
+  }
+  return {};
+}
+
+void NoteConfigurationLine(Diagnostics& diagnostics, const std::string& where,
+                           std::string_view line, std::string_view key) {
+  if (line.empty() || line.front() == '*' || line.front() == ';') return;
+  const std::string upper = UpperCase(line);
+  if (!key.empty()) {
+    NoteValue(diagnostics, where, key, std::string_view(upper).substr(key.size()));
+    return;
+  }
+  const std::size_t first = upper.find_first_not_of(" \t");
+  if (first == std::string::npos) return;
+  const std::string_view rest = std::string_view(upper).substr(first);
+  if (first > 0) {
+    if (StartsWithKey(rest)) {
+      diagnostics.Warn(where + ": \"" + Printable(line) +
+                       "\" sets nothing: a key must start its line, with no blank before it");
+    }
+    return;
+  }
+  const std::string_view word = rest.substr(0, rest.find_first_of(" \t="));
+  if (const std::string_view near = NearMissKey(word); !near.empty()) {
+    diagnostics.Warn(where + ": \"" + Printable(std::string(line.substr(0, word.size()))) +
+                     "\" sets nothing: the key is spelt " + std::string(near));
+  }
+}
+
+}  // namespace listgen

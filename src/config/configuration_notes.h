@@ -1,0 +1,28 @@
+#ifndef LISTGEN_CONFIG_CONFIGURATION_NOTES_H_
+#define LISTGEN_CONFIG_CONFIGURATION_NOTES_H_
+
+#include <string>
+#include <string_view>
+
+#include "foundation/diagnostics.h"
+
+namespace listgen {
+
+/// The configuration keys, in the order a line is compared with them.
+inline constexpr std::string_view kKeyNames[] = {"WORKDIR", "CATDIR", "FMSDIR", "OUTPUTFILE"};
+
+/// Warns about a configuration line that looks meant to set something it
+/// does not (a key after blanks, a near miss such as CAT_DIR), or that sets
+/// `key` to a value holding what was not meant to be part of it (a "=" or a
+/// tab after the key, a " ;" comment or a tab in the value). `where` names
+/// the line: "LISTGEN.CFG line 3".
+void NoteConfigurationLine(Diagnostics& diagnostics, const std::string& where,
+                           std::string_view line, std::string_view key);
+
+/// The key that `word` (upper case) nearly spells, as CAT_DIR or CATDR
+/// spell CATDIR, or the empty text.
+std::string_view NearMissKey(std::string_view word);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_CONFIG_CONFIGURATION_NOTES_H_

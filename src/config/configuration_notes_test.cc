@@ -1,0 +1,64 @@
+#include "config/configuration_notes.h"
+
+#include <gtest/gtest.h>
+
+#include "config/configuration.h"
+#include "foundation/run_state.h"
+
+namespace listgen {
+namespace {
+
+TEST(NearMissKey, SpellingsThatMeanAKey) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CAT_DIR", "CATDIR"}, {"CAT-DIR", "CATDIR"}, {"CATDR", "CATDIR"},
+      {"FMSDIRR", "FMSDIR"}, {"OUTPUT_FILE", "OUTPUTFILE"}, {"OUTPUTFIL", "OUTPUTFILE"},
+      {"WORK.DIR", "WORKDIR"}, {"CAT", ""}, {"SOMETHING", ""}, {"FILES", ""}, {"", ""},
+  };
+  for (const auto& [word, key] : cases) EXPECT_EQ(NearMissKey(word), key) << word;
+}
+
+/// The warnings of one configuration line, as the reader notes it.
+std::vector<std::string> WarningsFor(const std::string& line) {
+  Settings settings;
+  Diagnostics diagnostics;
+  NoteConfigurationLine(diagnostics, "B.CFG line 1", line, ApplyConfigurationLine(line, settings));
+  return diagnostics.Lines();
+}
+
+TEST(NoteConfigurationLine, WhatIsWarnedAboutAndWhatIsNot) {
+  const std::string w = "listgen: warning: B.CFG line 1: ";
+  struct Case {
+    const char* line;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"CATDIR CATS.LST", {}},
+      {"catdir  cats.lst  ", {}},
+      {"; CAT_DIR a comment", {}},
+      {"* CATDIR too", {}},
+      {"", {}},
+      {"   ", {}},
+      {"SOMETHING ELSE", {}},
+      {"CATDIRS", {}},  // sets CATDIR to "S": the entry check tells
+      {" CATDIR X", {w + "\" CATDIR X\" sets nothing: a key must start its line, with no "
+                         "blank before it"}},
+      {"\tfmsdir x", {w + "\"\\tfmsdir x\" sets nothing: a key must start its line, with no "
+                          "blank before it"}},
+      {"  anything", {}},
+      {"Cat_Dir X", {w + "\"Cat_Dir\" sets nothing: the key is spelt CATDIR"}},
+      {"OUTPUTFIL=X", {w + "\"OUTPUTFIL\" sets nothing: the key is spelt OUTPUTFILE"}},
+      {"CATDIR=X", {w + "CATDIR is followed by \"=\", which becomes part of its value (write "
+                        "the value after a space)"}},
+      {"CATDIR\tX", {w + "CATDIR is followed by a tab, which stays part of its value (separate "
+                         "key and value by spaces)"}},
+      {"OUTPUTFILE B1 ; the bulletin",
+       {w + "the OUTPUTFILE value \"B1 ; THE BULLETIN\" holds \" ;\": there are no comments "
+            "after a value, so it is part of the name"}},
+      {"FMSDIR A;B", {}},
+      {"FMSDIR A\tB", {w + "the FMSDIR value \"A\\tB\" holds a tab, which is part of the name"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WarningsFor(c.line), c.warnings) << c.line;
+}
+
+}  // namespace
+}  // namespace listgen

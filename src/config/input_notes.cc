@@ -1,0 +1,27 @@
+#include "config/input_notes.h"
+
+#include <algorithm>
+
+namespace listgen {
+
+std::string ShellQuoted(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("._/-+,:@").find(c) != std::string_view::npos;
+  });
+  if (plain) return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+void NoteLineEnds(Diagnostics& diagnostics, const std::string& what, const LineEnds& ends,
+                  const std::string& host_path) {
+  if (!ends.LineFeedsOnly()) return;
+  diagnostics.Warn(what +
+                   ": its lines end in LF alone, so it reads as one single line; convert it "
+                   "to CR LF with: sed -i 's/$/\\r/' " +
+                   ShellQuoted(host_path.empty() ? what : PrintableHostText(host_path)));
+}
+
+}  // namespace listgen

@@ -1,0 +1,24 @@
+#ifndef LISTGEN_CONFIG_INPUT_NOTES_H_
+#define LISTGEN_CONFIG_INPUT_NOTES_H_
+
+#include <string>
+#include <string_view>
+
+#include "foundation/diagnostics.h"
+
+namespace listgen {
+
+/// `path` as one word for a POSIX shell: as it is when it holds only
+/// letters, digits and "._/-+,:@", else in single quotes. Control bytes
+/// are to be made printable first: the error stream shows no raw ones.
+std::string ShellQuoted(const std::string& path);
+
+/// Warns when a file, named `what` on the error stream ("CATDIR CATS.LST")
+/// and `host_path` on the host, holds line feeds but no carriage return, and
+/// says how to convert it.
+void NoteLineEnds(Diagnostics& diagnostics, const std::string& what, const LineEnds& ends,
+                  const std::string& host_path);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_CONFIG_INPUT_NOTES_H_

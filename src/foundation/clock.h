@@ -1,0 +1,21 @@
+#ifndef LISTGEN_FOUNDATION_CLOCK_H_
+#define LISTGEN_FOUNDATION_CLOCK_H_
+
+namespace listgen {
+
+struct Date {
+  int year = 0;
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
+};
+
+/// Where the run takes today's date from.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Date Today() = 0;
+};
+
+}  // namespace listgen
+
+#endif  // LISTGEN_FOUNDATION_CLOCK_H_

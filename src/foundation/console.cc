@@ -1,0 +1,124 @@
+#include "foundation/console.h"
+
+#include <algorithm>
+
+#include "foundation/failure.h"
+
+namespace listgen {
+
+Console::Console(int rows, Display* display)
+    : rows_(rows),
+      display_(display),
+      cells_(static_cast<std::size_t>(rows * kColumns)) {}
+
+Cell Console::Blank() const {
+  return Cell{' ', static_cast<std::uint8_t>(foreground_),
+              static_cast<std::uint8_t>(background_)};
+}
+
+Cell& Console::CellAt(int row, int column) {
+  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+const Cell& Console::At(int row, int column) const {
+  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+std::string Console::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) {
+    text.push_back(static_cast<char>(At(row, column).character));
+  }
+  return text;
+}
+
+void Console::Clear() {
+  std::fill(cells_.begin(), cells_.end(), Blank());
+  row_ = 1;
+  column_ = 1;
+  if (display_) display_->Cleared(*this);
+}
+
+void Console::SetColour(int foreground) { SetColour(foreground, background_); }
+
+void Console::SetColour(int foreground, int background) {
+  if (foreground < 0 || foreground > 15 || background < 0 || background > 7) {
+    Raise(kIllegalFunctionCall);
+  }
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void Console::Locate(std::optional<int> row, std::optional<int> column) {
+  int new_row = row.value_or(row_);
+  int new_column = column.value_or(column_);
+  if (new_row < 1 || new_row > rows_ || new_column < 1 || new_column > kColumns) {
+    Raise(kIllegalFunctionCall);
+  }
+  int from_row = row_;
+  int from_column = column_;
+  row_ = new_row;
+  column_ = new_column;
+  if (display_) display_->Placed(*this, from_row, from_column);
+}
+
+void Console::Print(std::string_view text) {
+  int length = static_cast<int>(std::min<std::size_t>(text.size(), kColumns + 1));
+  if (length <= kColumns && column_ + length - 1 > kColumns) NextRow();
+  for (char character : text) WriteCharacter(static_cast<unsigned char>(character));
+}
+
+void Console::WriteCharacter(unsigned char character) {
+  CellAt(row_, column_) = Cell{character, static_cast<std::uint8_t>(foreground_),
+                               static_cast<std::uint8_t>(background_)};
+  if (display_) display_->Written(*this, row_, column_);
+  if (column_ == kColumns) {
+    NextRow();
+  } else {
+    ++column_;
+  }
+}
+
+void Console::EndLine() {
+  if (display_) display_->LineEnded(*this);
+  NextRow();
+}
+
+void Console::NextRow() {
+  column_ = 1;
+  if (row_ == rows_) {
+    ScrollUp();
+  } else {
+    ++row_;
+  }
+}
+
+void Console::ScrollUp() {
+  std::move(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kColumns, cells_.end(), Blank());
+  if (display_) display_->Scrolled(*this);
+}
+
+void Console::Beep() {
+  if (display_) display_->Beeped();
+}
+
+void Console::Flush() {
+  if (display_) display_->Flush();
+}
+
+void Console::Finish() {
+  if (display_) display_->Finished(*this);
+}
+
+void ShowReportLine(Console& console, std::string_view label, std::string_view leader,
+                    std::string_view value) {
+  console.SetColour(11);
+  console.Print(label);
+  console.SetColour(5);
+  console.Print(leader);
+  console.SetColour(14);
+  console.PrintLine(value);
+}
+
+}  // namespace listgen

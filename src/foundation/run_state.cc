@@ -1,0 +1,11 @@
+#include "foundation/run_state.h"
+
+#include "foundation/failure.h"
+
+namespace listgen {
+
+void CategoryTable::RaiseOutOfRange(std::source_location where) {
+  Raise(kSubscriptOutOfRange, where);
+}
+
+}  // namespace listgen

@@ -1,0 +1,29 @@
+#ifndef LISTGEN_FOUNDATION_TEXT_H_
+#define LISTGEN_FOUNDATION_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace listgen {
+
+/// The longest text the program holds (a configuration line, a category
+/// field); a longer one raises error 14.
+inline constexpr std::size_t kMaxTextLength = 65536;
+
+/// Capitals for a-z and the seven code page 437 letters that have them.
+std::string UpperCase(std::string_view text);
+
+/// Removes spaces (only 0x20) at both ends of `text`.
+void TrimSpaces(std::string& text);
+
+/// Position (from 1; 0 if none) of the last occurrence of `pattern` in
+/// `text`, and how many positions it occurs at, overlapping ones included.
+void FindLast(std::string_view text, std::string_view pattern, int& position, int& count);
+
+/// Splits an upper-cased copy of `path` into directory, name and extension.
+void SplitPath(std::string_view path, std::string& directory, std::string& name,
+               std::string& extension);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_FOUNDATION_TEXT_H_

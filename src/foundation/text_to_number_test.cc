@@ -1,0 +1,91 @@
+#include "foundation/text_to_number.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "test_support.h"
+
+namespace listgen {
+namespace {
+
+TEST(TextToNumber, Grammar) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"    12345", 12345},
+      {" \t\n42", 42},
+      {"12 34", 12},
+      {"1,234", 1},
+      {"abc", 0},
+      {"-17", -17},
+      {"+5", 5},
+      {"-", 0},
+      {".", 0},
+      {"1.5", 1.5},
+      {".25", 0.25},
+      {"1.2.3", 1.2},
+      {"1.5E3", 1500},
+      {"1.5e+3", 1500},
+      {"25D-1", 2.5},
+      {"2d2", 200},
+      {"7E", 7},
+      {"7E+", 7},
+      {"7Ex", 7},
+      {"&H10", 16},
+      {"&hff", 255},
+      {"&HFFFF", -1},
+      {"&H7FFF", 32767},
+      {"&H8000", -32768},
+      {"&H10000", 0},
+      {"&O17", 15},
+      {"&Q17", 15},
+      {"&17", 15},
+      {"&18", 1},
+      {"&B101", 5},
+      {"&B102", 2},
+      {"&", 0},
+      {"&H", 0},
+      {"&X1", 0},
+      {"  &H1F", 31},
+      {"1e-400", 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.value) << c.text;
+}
+
+TEST(TextToNumber, BeyondTheRangeOfANumberIsOverflow) {
+  EXPECT_EQ(testing::ErrorRaisedBy([] { TextToNumber("1E400"); }), kOverflow);
+  EXPECT_EQ(testing::ErrorRaisedBy([] { TextToNumber("-9D999"); }), kOverflow);
+}
+
+TEST(SizeFieldToNumber, AgreesWithTheFullGrammarAndTellsWholeNumbers) {
+  struct Case {
+    const char* field;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"", true},           {"         ", true},  {"    12345", true},  {"999999999", true},
+      {"  1,234  ", true},  {"   12 34 ", true},  {" -12", true},       {"1.5", false},
+      {"&HFF", true},       {"&HFFFF", true},    {"\t  77", true},    {"000000012", true},
+      {"1E5", true},        {"12E2", true},      {"1.5E3", true},     {"25D-1", false},
+      {"120d-1", true},     {"  12abc", true},   {"        0", true}, {"-0", true},
+      {"-0E5", true},       {"9E15", true},     {"9E16", false},     {"1E-400", true},
+      {"0.5", false},       {"5.", true},        {"+7E+", true},      {"-.", true},
+      {"1E22", false},      {"0E99999", true},   {"4503599627370496", true},
+  };
+  for (const Case& c : cases) {
+    const SizeValue size = SizeFieldToNumber(c.field);
+    const double general = TextToNumber(c.field);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(size.value), std::bit_cast<std::uint64_t>(general))
+        << c.field;
+    EXPECT_EQ(size.exact, c.exact) << c.field;
+  }
+  EXPECT_EQ(testing::ErrorRaisedBy([] { SizeFieldToNumber("1E400"); }), kOverflow);
+}
+
+}  // namespace
+}  // namespace listgen

@@ -1,0 +1,156 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "board_fixture.h"
+#include "scoped_environment.h"
+#include "test_support.h"
+
+namespace listgen {
+namespace {
+
+using testing::ErrorRaisedBy;
+using testing::ScopedVariable;
+using testing::TempDir;
+
+/// Puts something else in the listing's place just before it is opened,
+/// that is, after the entry check found a regular file there.
+class SwappingHostCalls : public HostCalls {
+ public:
+  explicit SwappingHostCalls(std::function<void(const char*)> swap) : swap_(std::move(swap)) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (std::string_view(path).ends_with("FMS.LST")) swap_(path);
+    return HostCalls::Open(path, flags, mode);
+  }
+
+ private:
+  std::function<void(const char*)> swap_;
+};
+
+TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang) {
+  struct Case {
+    const char* what;
+    std::function<void(const char*)> swap;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const char* path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(::mkfifo(path, 0600), 0);
+       }},
+      {"a link to an endless device", [](const char* path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("/dev/zero", path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::Board board("1,UTL,Utilities\r\n", testing::ListingLines("UTL", 3, 300));
+    board.WriteBulletin("the last good bulletin\r\n");
+    SwappingHostCalls calls(c.swap);
+    testing::RunResult run = board.Run(calls);
+    EXPECT_EQ(run.status, 53);
+    EXPECT_EQ(run.Row(1), " ERROR 53, FILE NOT ACCESSABLE");
+    EXPECT_EQ(board.Bulletin(), "the last good bulletin\r\n");
+  }
+}
+
+// Windows show the bytes from any offset, across pages, and never more than
+// the file holds: one cut shorter after it was opened ends where it now ends.
+TEST(PosixInputs, MappedWindowsShowTheFileAsItNowIs) {
+  TempDir dir;
+  std::string bytes(10000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 23);
+  const std::string path = dir.Write("FMS.LST", bytes);
+  auto files = MakePosixFileSystem(RealHostCalls());
+  auto file = files->OpenForReading(path);
+  PositionalInput* at_offsets = file->AtOffsets();
+  ASSERT_NE(at_offsets, nullptr);
+  for (std::uint64_t offset : {0u, 1u, 4095u, 4096u, 9999u}) {
+    auto window = at_offsets->MapWindow(offset, 5000);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->bytes(), std::string_view(bytes).substr(offset, 5000)) << offset;
+  }
+  ASSERT_EQ(::truncate(path.c_str(), 4100), 0);
+  EXPECT_EQ(at_offsets->Size(), 10000u);  // as seen when opened
+  EXPECT_EQ(at_offsets->MapWindow(4000, 5000)->bytes(), std::string_view(bytes).substr(4000, 100));
+  EXPECT_TRUE(at_offsets->MapWindow(4100, 5000)->bytes().empty());
+  EXPECT_TRUE(at_offsets->MapWindow(9000, 5000)->bytes().empty());
+}
+
+std::string ReadAll(InputFile& file) {
+  std::string text(64, '\0');
+  text.resize(file.Read(text.data(), text.size()));
+  return text;
+}
+
+class BoardFiles : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::unique_ptr<FileSystem> files_ = MakePosixFileSystem(RealHostCalls());
+};
+
+TEST_F(BoardFiles, AMappedDriveLetterResolvesInsideItsDirectory) {
+  dir_.Write("rbbs/cats.lst", "categories");
+  dir_.Write("top.cfg", "top");
+  ScopedVariable drive("LISTGEN_DRIVE_C", dir_.path().string());
+  EXPECT_EQ(ReadAll(*files_->OpenForReading("C:\\RBBS\\CATS.LST")), "categories");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading("c:/rbbs/Cats.Lst")), "categories");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading("C:TOP.CFG")), "top");
+  EXPECT_EQ(files_->FindFirstFile("C:\\RBBS\\CATS.LST"), "CATS.LST");
+  EXPECT_EQ(files_->FindFirstFile("C:\\RBBS\\*.LST"), "CATS.LST");
+  auto out = files_->OpenForReplacing("C:\\RBBS\\BULLETIN.TXT");
+  out->Write("bulletin");
+  out->Commit();
+  EXPECT_EQ(dir_.Read("rbbs/BULLETIN.TXT"), "bulletin");
+}
+
+TEST_F(BoardFiles, DriveLettersThatNameNoDirectory) {
+  ScopedVariable missing("LISTGEN_DRIVE_C", (dir_.path() / "absent").string());
+  ScopedVariable unset("LISTGEN_DRIVE_D", "");
+  struct Case {
+    const char* path;
+    int error;
+  };
+  const Case cases[] = {
+      {"C:\\RBBS\\CATS.LST", kPathNotFound},
+      {"C:CATS.LST", kPathNotFound},
+      {"D:\\RBBS\\CATS.LST", kDeviceUnavailable},
+      {"D:CATS.LST", kDeviceUnavailable},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(c.path); }), c.error) << c.path;
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReplacing(c.path); }), c.error) << c.path;
+    EXPECT_EQ(files_->FindFirstFile(c.path), "") << c.path;
+  }
+}
+
+TEST_F(BoardFiles, ANameEndingInOneDotNamesTheFileWithoutIt) {
+  dir_.Write("fms", "plain");
+  const std::string board = dir_.path().string() + "/";
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(board + "FMS.")), "plain");
+  EXPECT_EQ(files_->FindFirstFile(board + "FMS."), "FMS");
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(board + "FMS.."); }), kFileNotFound);
+  auto out = files_->OpenForReplacing(board + "OUT.");
+  out->Write("bulletin");
+  out->Commit();
+  EXPECT_EQ(dir_.Read("OUT"), "bulletin");
+  EXPECT_FALSE(dir_.Exists("OUT."));
+}
+
+TEST_F(BoardFiles, AHostFileThatReallyEndsInTheDotIsFoundFirst) {
+  dir_.Write("fms", "plain");
+  dir_.Write("fms.", "dotted");
+  const std::string board = dir_.path().string() + "/";
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(board + "FMS.")), "dotted");
+  EXPECT_EQ(files_->FindFirstFile(board + "FMS."), "FMS");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(board + "FMS")), "plain");
+}
+
+}  // namespace
+}  // namespace listgen

@@ -1,0 +1,298 @@
+#include <windows.h>
+#undef FindFirstFile
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "error_raised_by.h"
+#include "platform/host_program.h"
+#include "platform/win32_host.h"
+#include "scoped_environment.h"
+
+namespace listgen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ErrorRaisedBy;
+using testing::ScopedVariable;
+
+TEST(Win32Errors, TheBoardSystemsCodesMapOntoTheErrorTable) {
+  struct Case {
+    unsigned long code;
+    int number;
+  };
+  const Case cases[] = {
+      {2, 53},  {3, 76},  {4, 67},  {5, 75},  {15, 68}, {19, 70}, {21, 71},  {23, 72},
+      {25, 72}, {27, 72}, {29, 72}, {30, 72}, {32, 70}, {33, 70}, {17, 74},  {39, 61},
+      {112, 61}, {80, 58}, {183, 58}, {123, 64}, {206, 64}, {161, 64}, {1, 51}, {87, 51},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorNumberForWin32Error(c.code), c.number) << c.code;
+}
+
+/// The reason a call raises, or "" when it raises nothing.
+template <typename Call>
+std::string ReasonRaisedBy(Call&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.detail();
+  }
+  return {};
+}
+
+TEST(Win32Errors, TheReasonIsWindowsOwnWordsOrTheTablesMeaning) {
+  for (unsigned long code : {2ul, 3ul, 5ul, 32ul, 112ul}) {
+    const std::string reason = ReasonRaisedBy([&] { RaiseWin32Error(code); });
+    SCOPED_TRACE(std::to_string(code) + ": " + reason);
+    ASSERT_GT(reason.size(), 5u);
+    EXPECT_TRUE(reason.front() >= 'a' && reason.front() <= 'z') << "begins in lower case";
+    EXPECT_EQ(reason.find_first_of(".\r\n"), std::string::npos) << "no full stop or line end";
+    EXPECT_EQ(reason.find(std::to_string(code)), std::string::npos) << "words, not the number";
+  }
+  // A code Windows has no message for.
+  EXPECT_EQ(ReasonRaisedBy([] { RaiseWin32Error(0x2000FFFFul); }),
+            "a failure listgen has no number for");
+}
+
+/// A fresh directory below the host's temporary directory, removed at the end.
+class Win32Board : public ::testing::Test {
+ protected:
+  Win32Board() {
+    dir_ = fs::temp_directory_path() /
+           ("listgen-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(GetTickCount64()) + "-" + std::to_string(++made_));
+    fs::create_directories(dir_);
+  }
+  ~Win32Board() override {
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  void Write(const fs::path& name, const std::string& bytes) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const fs::path& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  /// The directory, or one below it, as the error stream names it.
+  std::string Shown(const fs::path& below = {}) {
+    const std::u8string name = (below.empty() ? dir_ : dir_ / below).u8string();
+    return std::string(name.begin(), name.end());
+  }
+  /// The board path of a name in the directory (the directory as the host names it).
+  std::string Board(const std::string& name) { return dir_.string() + "\\" + name; }
+
+  static std::string ReadAll(InputFile& file) {
+    std::string text(256, '\0');
+    text.resize(file.Read(text.data(), text.size()));
+    return text;
+  }
+
+  static inline int made_ = 0;
+  fs::path dir_;
+  std::unique_ptr<FileSystem> files_ = MakeHostFileSystem();
+};
+
+TEST_F(Win32Board, NamesAreMatchedWithoutRegardToCase) {
+  Write("rbbs/cats.lst", "categories");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(Board("RBBS\\CATS.LST"))), "categories");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(Board("Rbbs/Cats.Lst"))), "categories");
+  EXPECT_EQ(files_->FindFirstFile(Board("RBBS\\CATS.LST")), "CATS.LST");
+  EXPECT_EQ(files_->FindFirstFile(Board("RBBS\\*.L?T")), "CATS.LST");
+}
+
+TEST_F(Win32Board, ACodePage437NameIsTheSameNameOnTheHost) {
+  Write(fs::path(u8"K\u00C4TS.LST"), "umlaut");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(Board("K\x8eTS.LST"))), "umlaut");
+  EXPECT_EQ(files_->FindFirstFile(Board("K\x84TS.LST")), "K\x8eTS.LST");
+}
+
+TEST_F(Win32Board, TheSearchFindsNormalFilesOnly) {
+  Write("HIDDEN.LST", "h");
+  Write("SYSTEM.LST", "s");
+  Write("RDONLY.LST", "r");
+  fs::create_directories(dir_ / "DIR.LST");
+  SetFileAttributesW((dir_ / "HIDDEN.LST").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW((dir_ / "SYSTEM.LST").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  SetFileAttributesW((dir_ / "RDONLY.LST").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(files_->FindFirstFile(Board("HIDDEN.LST")), "");
+  EXPECT_EQ(files_->FindFirstFile(Board("SYSTEM.LST")), "");
+  EXPECT_EQ(files_->FindFirstFile(Board("DIR.LST")), "");
+  EXPECT_EQ(files_->FindFirstFile(Board("RDONLY.LST")), "RDONLY.LST");
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(Board("DIR.LST")); }), 75);
+}
+
+TEST_F(Win32Board, FailuresToOpen) {
+  Write("CATS.LST", "c");
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(Board("NONE.LST")); }), 53);
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(Board("NONE\\CATS.LST")); }), 76);
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(Board("C*.LST")); }), 64);
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReplacing(Board("NONE\\OUT.TXT")); }), 76);
+  EXPECT_EQ(files_->FindFirstFile(Board("NONE\\CATS.LST")), "");
+}
+
+TEST_F(Win32Board, FailuresToOpenSayWhyInTheWordsOfEveryHost) {
+  Write("RBBS/CATS.LST", "c");
+  fs::create_directories(dir_ / "DIR.LST");
+  struct Case {
+    bool replacing;
+    std::string name;
+    int number;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {false, "NONE.LST", 53, "file not found in " + Shown()},
+      {false, "RBBS\\NONE.LST", 53, "file not found in " + Shown("RBBS")},
+      {false, "NONE\\CATS.LST", 76, "directory NONE not found in " + Shown()},
+      {false, "RBBS\\NONE\\CATS.LST", 76, "directory NONE not found in " + Shown("RBBS")},
+      {false, "DIR.LST", 75, "it is a directory"},
+      {true, "NONE\\OUT.TXT", 76, "directory NONE not found in " + Shown()},
+      {true, "RBBS\\", 75, "the name ends in a directory separator"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto open = [&] {
+      if (c.replacing) {
+        files_->OpenForReplacing(Board(c.name));
+      } else {
+        files_->OpenForReading(Board(c.name));
+      }
+    };
+    EXPECT_EQ(ErrorRaisedBy(open), c.number);
+    EXPECT_EQ(ReasonRaisedBy(open), c.reason);
+  }
+}
+
+/// A drive letter this machine does not have.
+char MissingDrive() {
+  const DWORD drives = GetLogicalDrives();
+  for (char letter = 'Y'; letter > 'C'; --letter) {
+    if ((drives & (1u << (letter - 'A'))) == 0) return letter;
+  }
+  return 0;
+}
+
+TEST_F(Win32Board, DriveLetters) {
+  Write("rbbs/cats.lst", "mapped");
+  const char missing = MissingDrive();
+  ASSERT_NE(missing, 0);
+  const std::string letter(1, missing);
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(letter + ":\\RBBS\\CATS.LST"); }), 68);
+  EXPECT_EQ(files_->FindFirstFile(letter + ":\\RBBS\\CATS.LST"), "");
+  EXPECT_EQ(ReasonRaisedBy([&] { files_->OpenForReplacing(letter + ":BULLETIN.TXT"); }),
+            "drive " + letter + ": does not exist on this host (LISTGEN_DRIVE_" + letter +
+                " maps it to a directory)");
+  {
+    ScopedVariable drive(("LISTGEN_DRIVE_" + letter).c_str(), dir_.string());
+    EXPECT_EQ(ReadAll(*files_->OpenForReading(letter + ":\\RBBS\\CATS.LST")), "mapped");
+    EXPECT_EQ(ReadAll(*files_->OpenForReading(letter + ":rbbs\\cats.lst")), "mapped");
+    EXPECT_EQ(files_->FindFirstFile(letter + ":\\RBBS\\CATS.LST"), "CATS.LST");
+  }
+  ScopedVariable absent(("LISTGEN_DRIVE_" + letter).c_str(), (dir_ / "ABSENT").string());
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(letter + ":\\RBBS\\CATS.LST"); }), 76);
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(letter + ":CATS.LST"); }), 76);
+  EXPECT_EQ(files_->FindFirstFile(letter + ":\\RBBS\\CATS.LST"), "");
+}
+
+TEST_F(Win32Board, ANameEndingInOneDotNamesTheFileWithoutIt) {
+  Write("FMS", "plain");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(Board("FMS."))), "plain");
+  EXPECT_EQ(files_->FindFirstFile(Board("FMS.")), "FMS");
+}
+
+TEST_F(Win32Board, SequentialAndPositionalReadsKeepTheirOwnPlaces) {
+  Write("FMS.LST", "0123456789");
+  auto file = files_->OpenForReading(Board("FMS.LST"));
+  PositionalInput* at_offsets = file->AtOffsets();
+  ASSERT_NE(at_offsets, nullptr);
+  ASSERT_EQ(at_offsets->Size(), 10u);
+  char buffer[4] = {};
+  ASSERT_EQ(file->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "012");
+  ASSERT_EQ(at_offsets->ReadAt(7, buffer, 4), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  ASSERT_EQ(file->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "345");
+}
+
+TEST_F(Win32Board, ReplacementKeepsTheOldFileUntilCommitAndLeavesNoTemporary) {
+  Write("BULLETIN.TXT", "old");
+  {
+    auto out = files_->OpenForReplacing(Board("bulletin.txt"));
+    out->Write("abandoned");
+  }
+  EXPECT_EQ(Read("BULLETIN.TXT"), "old");
+  auto out = files_->OpenForReplacing(Board("BULLETIN.TXT"));
+  out->Write("new");
+  EXPECT_EQ(Read("BULLETIN.TXT"), "old");
+  out->Commit();
+  EXPECT_EQ(Read("BULLETIN.TXT"), "new");
+  auto fresh = files_->OpenForReplacing(Board("FRESH.TXT"));
+  fresh->Write("fresh");
+  fresh->Commit();
+  EXPECT_EQ(Read("FRESH.TXT"), "fresh");
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 2);
+}
+
+TEST_F(Win32Board, TemporariesOfDeadRunsAreRemovedThoseOfLiveOnesKept) {
+  Write(".listgen-1-1", "left by a run that was ended");
+  Write(".listgen-2-2", "being written by a run");
+  HANDLE live = CreateFileW((dir_ / ".listgen-2-2").c_str(), GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(live, INVALID_HANDLE_VALUE);
+  auto out = files_->OpenForReplacing(Board("BULLETIN.TXT"));
+  out->Write("new");
+  out->Commit();
+  CloseHandle(live);
+  EXPECT_FALSE(fs::exists(dir_ / ".listgen-1-1"));
+  EXPECT_TRUE(fs::exists(dir_ / ".listgen-2-2"));
+  EXPECT_EQ(Read("BULLETIN.TXT"), "new");
+}
+
+TEST_F(Win32Board, AReadOnlyBulletinIsRefusedAndKept) {
+  Write("BULLETIN.TXT", "old");
+  SetFileAttributesW((dir_ / "BULLETIN.TXT").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReplacing(Board("BULLETIN.TXT")); }), 75);
+  EXPECT_EQ(ReasonRaisedBy([&] { files_->OpenForReplacing(Board("BULLETIN.TXT")); }),
+            "the file is read-only");
+  EXPECT_EQ(Read("BULLETIN.TXT"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// Also a check on Wine: its ReplaceFileW leaves a file "rf*.tmp" beside a
+// bulletin that it fails to replace, which Windows does not; listgen asks
+// first whether the bulletin may be replaced, and so never meets that.
+TEST_F(Win32Board, AFileAnotherProgramHoldsIsAFileLock) {
+  Write("FMS.LST", "listing");
+  Write("BULLETIN.TXT", "old");
+  auto out = files_->OpenForReplacing(Board("BULLETIN.TXT"));
+  out->Write("new");
+  // Held as a board holds a file it is writing: no sharing at all.
+  for (const char* name : {"FMS.LST", "BULLETIN.TXT"}) {
+    HANDLE held = CreateFileW((dir_ / name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << name;
+    if (std::string(name) == "FMS.LST") {
+      EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(Board(name)); }), 70);
+    } else {
+      EXPECT_EQ(ErrorRaisedBy([&] { out->Commit(); }), 70);
+    }
+    CloseHandle(held);
+  }
+  EXPECT_EQ(Read("BULLETIN.TXT"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace listgen

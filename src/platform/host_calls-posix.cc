@@ -1,0 +1,150 @@
+#include "platform/host_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "foundation/failure.h"
+
+namespace listgen {
+
+int HostCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int HostCalls::OpenAt(int directory, const char* path, int flags, mode_t mode) {
+  return ::openat(directory, path, flags, mode);
+}
+ssize_t HostCalls::Read(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
+ssize_t HostCalls::ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  return ::pread(fd, buffer, size, offset);
+}
+ssize_t HostCalls::Write(int fd, const void* buffer, size_t size) {
+  return ::write(fd, buffer, size);
+}
+int HostCalls::Fsync(int fd) { return ::fsync(fd); }
+int HostCalls::Close(int fd) { return ::close(fd); }
+int HostCalls::RenameAt(int from_directory, const char* from, int to_directory, const char* to) {
+  return ::renameat(from_directory, from, to_directory, to);
+}
+int HostCalls::UnlinkAt(int directory, const char* name) { return ::unlinkat(directory, name, 0); }
+
+int HostCalls::MakeTemporaryAt(int directory, char* name_template) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::size_t length = std::strlen(name_template);
+  if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  static std::mt19937_64 random(std::random_device{}());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = length - 6; i < length; ++i) {
+      name_template[i] = kLetters[random() % (sizeof kLetters - 1)];
+    }
+    int fd = ::openat(directory, name_template, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+int HostCalls::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int HostCalls::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int HostCalls::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int HostCalls::Fallocate(int fd, off_t offset, off_t length) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+}
+int HostCalls::Flock(int fd, int operation) { return ::flock(fd, operation); }
+int HostCalls::Fcntl(int fd, int command, int argument) {
+  return ::fcntl(fd, command, argument);
+}
+int HostCalls::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int HostCalls::LstatAt(int directory, const char* name, struct stat* info) {
+  return ::fstatat(directory, name, info, AT_SYMLINK_NOFOLLOW);
+}
+int HostCalls::Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int HostCalls::Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
+ssize_t HostCalls::ReadLink(const char* path, char* buffer, size_t size) {
+  return ::readlink(path, buffer, size);
+}
+mode_t HostCalls::Umask(mode_t mask) { return ::umask(mask); }
+uid_t HostCalls::EffectiveUser() { return ::geteuid(); }
+off_t HostCalls::FileSizeLimit() {
+  rlimit limit{};
+  const auto largest = std::numeric_limits<off_t>::max();
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > static_cast<rlim_t>(largest)) {
+    return largest;
+  }
+  return static_cast<off_t>(limit.rlim_cur);
+}
+
+int HostCalls::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return errno;
+  names.clear();
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  int error = errno;
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return error;
+}
+
+HostCalls& RealHostCalls() {
+  static HostCalls calls;
+  return calls;
+}
+
+int ErrorNumberForErrno(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return kPermissionDenied;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+    case EILSEQ: return kBadFileName;
+    case EISDIR: return kPathFileAccessError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case EIO: return kDeviceIoError;
+    case ENOMEM: return kOutOfMemory;
+    case ENXIO:
+    case ENODEV: return kDeviceUnavailable;
+    default: return kInternalError;
+  }
+}
+
+std::string HostReason(int error) {
+  std::string reason = std::generic_category().message(error);
+  if (!reason.empty() && reason.front() >= 'A' && reason.front() <= 'Z') {
+    reason.front() = static_cast<char>(reason.front() - 'A' + 'a');
+  }
+  return reason;
+}
+
+void RaiseErrno(int error, std::source_location where) {
+  Raise(ErrorNumberForErrno(error), HostReason(error), where);
+}
+
+}  // namespace listgen

@@ -1,0 +1,158 @@
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "foundation/failure.h"
+#include "platform/win32_host.h"
+
+namespace listgen {
+namespace {
+
+/// Writes through a buffer to a temporary file beside the target, which
+/// Commit puts in the target's place; until then the target is untouched.
+class Win32OutputFile : public OutputFile {
+ public:
+  Win32OutputFile(HANDLE handle, std::wstring temporary, std::wstring target)
+      : handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ~Win32OutputFile() override { Discard(); }
+  Win32OutputFile(const Win32OutputFile&) = delete;
+  Win32OutputFile& operator=(const Win32OutputFile&) = delete;
+
+  void Write(std::string_view bytes) override {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) FlushBuffer();
+  }
+
+  void Commit() override {
+    try {
+      FlushBuffer();
+      if (!FlushFileBuffers(handle_)) RaiseWin32Error(GetLastError());
+      CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+      PutInPlace();
+      temporary_.clear();
+    } catch (...) {
+      Discard();
+      throw;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 8192;
+
+  void FlushBuffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      DWORD written = 0;
+      DWORD size = static_cast<DWORD>(buffer_.size() - done);
+      if (!WriteFile(handle_, buffer_.data() + done, size, &written, nullptr)) {
+        RaiseWin32Error(GetLastError());
+      }
+      if (written == 0) RaiseWin32Error(ERROR_DISK_FULL);
+      done += written;
+    }
+    buffer_.clear();
+  }
+
+  /// ReplaceFileW keeps what the board's file had (attributes, security,
+  /// creation time); a new bulletin, or one ReplaceFileW cannot take, is
+  /// moved into place, written through to the disk. A bulletin that may not
+  /// be replaced (another program holds it, access denied) is refused first.
+  void PutInPlace() {
+    HANDLE old = CreateFileW(target_.c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old != INVALID_HANDLE_VALUE) {
+      CloseHandle(old);
+    } else if (DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+      RaiseWin32Error(error);
+    }
+    if (ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      return;
+    }
+    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      RaiseWin32Error(GetLastError());
+    }
+  }
+
+  void Discard() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+    if (!temporary_.empty()) DeleteFileW(std::exchange(temporary_, std::wstring()).c_str());
+  }
+
+  HANDLE handle_;
+  std::wstring temporary_;  // empty once in place
+  std::wstring target_;
+  std::string buffer_;
+};
+
+/// The directory part of a host path, with its separator ("" for none).
+std::wstring DirectoryOf(const std::wstring& path) {
+  std::size_t end = path.find_last_of(L"\\/:");
+  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
+}
+
+/// The name of `path`'s file as its directory stores it ("bulletin.txt" for
+/// BULLETIN.TXT), so that the replaced bulletin keeps it; for a new file
+/// the name as given.
+std::wstring StoredName(const std::wstring& path) {
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return path.substr(DirectoryOf(path).size());
+  FindClose(search);
+  return entry.cFileName;
+}
+
+constexpr wchar_t kTemporaryPrefix[] = L".listgen-";
+
+/// Removes the temporary files that runs which ended abruptly left in
+/// `directory`. A live run holds its own open without sharing, so Windows
+/// refuses to delete that one.
+void RemoveDeadTemporaries(const std::wstring& directory) {
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileExW((directory + kTemporaryPrefix + L"*").c_str(), FindExInfoBasic,
+                                   &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileW((directory + entry.cFileName).c_str());
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
+/// Creates a new temporary file ".listgen-<process>-<n>" in `directory`.
+HANDLE CreateTemporary(const std::wstring& directory, std::wstring& name) {
+  for (unsigned attempt = 0;; ++attempt) {
+    name = directory + kTemporaryPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount64() + attempt);
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS || attempt >= 100) RaiseWin32Error(error);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target) {
+  // A directory, or a bulletin the sysop marked read-only, is refused as the
+  // board's system refused to open it for output.
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) Raise(kPathFileAccessError);
+    if (attributes & FILE_ATTRIBUTE_READONLY) Raise(kPathFileAccessError, "the file is read-only");
+  }
+  const std::wstring directory = DirectoryOf(target);
+  RemoveDeadTemporaries(directory);
+  std::wstring temporary;
+  HANDLE handle = CreateTemporary(directory, temporary);
+  return std::make_unique<Win32OutputFile>(handle, std::move(temporary),
+                                           directory + StoredName(target));
+}
+
+}  // namespace listgen

@@ -1,0 +1,25 @@
+#include <time.h>
+
+#include "platform/system_clock.h"
+
+namespace listgen {
+namespace {
+
+class PosixClock : public Clock {
+ public:
+  Date Today() override {
+    time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+};
+
+}  // namespace
+
+Clock& SystemClock() {
+  static PosixClock clock;
+  return clock;
+}
+
+}  // namespace listgen

@@ -1,0 +1,160 @@
+#include <windows.h>
+
+#include <string>
+
+#include "foundation/cp437.h"
+#include "platform/terminal.h"
+
+namespace listgen {
+namespace {
+
+/// Buffered writes to a handle. Write errors are dropped: the screen is not
+/// worth ending a run for, and there is nowhere to report them.
+class HandleOutputStream : public OutputStream {
+ public:
+  explicit HandleOutputStream(HANDLE handle) : handle_(handle) {}
+  ~HandleOutputStream() override { Flush(); }
+
+  void Write(std::string_view bytes) override {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushSize) Flush();
+  }
+
+  void Flush() override {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      DWORD written = 0;
+      DWORD size = static_cast<DWORD>(buffer_.size() - done);
+      if (!WriteFile(handle_, buffer_.data() + done, size, &written, nullptr) || written == 0) {
+        break;
+      }
+      done += written;
+    }
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushSize = 1 << 16;
+  HANDLE handle_;
+  std::string buffer_;
+};
+
+/// Draws the console in a console window through the console API: each cell
+/// in the PC colours, which are the console's own attributes (foreground in
+/// the low four bits, background in the next three), and the code page 437
+/// glyph as its Unicode character, whatever code page the console uses. The
+/// screen is the window's top-left 80 columns; at the end the console gets
+/// back the colours it had.
+class Win32ConsoleDisplay : public Display {
+ public:
+  Win32ConsoleDisplay(HANDLE console, const CONSOLE_SCREEN_BUFFER_INFO& info, bool colour)
+      : console_(console),
+        left_(info.srWindow.Left),
+        top_(info.srWindow.Top),
+        original_(info.wAttributes),
+        colour_(colour) {}
+
+  void Cleared(const Console& console) override {
+    const WORD attributes = Attributes(console.foreground(), console.background());
+    for (int row = 1; row <= console.rows(); ++row) {
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(console_, L' ', Console::kColumns, At(row, 1), &done);
+      FillConsoleOutputAttribute(console_, attributes, Console::kColumns, At(row, 1), &done);
+    }
+    PlaceCursor(console);
+  }
+
+  void Written(const Console& console, int row, int column) override {
+    const Cell& cell = console.At(row, column);
+    CHAR_INFO character{};
+    character.Char.UnicodeChar = static_cast<WCHAR>(GlyphOf(cell.character));
+    character.Attributes = Attributes(cell.foreground, cell.background);
+    const COORD at = At(row, column);
+    SMALL_RECT region{at.X, at.Y, at.X, at.Y};
+    WriteConsoleOutputW(console_, &character, COORD{1, 1}, COORD{0, 0}, &region);
+  }
+
+  void Scrolled(const Console& console) override {
+    const COORD bottom_right = At(console.rows(), Console::kColumns);
+    SMALL_RECT below_the_top{left_, static_cast<SHORT>(top_ + 1), bottom_right.X, bottom_right.Y};
+    const Cell& blank = console.At(console.rows(), 1);
+    CHAR_INFO fill{};
+    fill.Char.UnicodeChar = L' ';
+    fill.Attributes = Attributes(blank.foreground, blank.background);
+    ScrollConsoleScreenBufferW(console_, &below_the_top, nullptr, At(1, 1), &fill);
+  }
+
+  void LineEnded(const Console& console) override { PlaceCursor(console); }
+  void Placed(const Console& console, int, int) override { PlaceCursor(console); }
+
+  void Beeped() override {
+    DWORD done = 0;
+    WriteConsoleW(console_, L"\a", 1, &done, nullptr);
+  }
+
+  void Finished(const Console& console) override {
+    PlaceCursor(console);
+    SetConsoleTextAttribute(console_, original_);
+  }
+
+ private:
+  COORD At(int row, int column) const {
+    return COORD{static_cast<SHORT>(left_ + column - 1), static_cast<SHORT>(top_ + row - 1)};
+  }
+
+  void PlaceCursor(const Console& console) {
+    SetConsoleCursorPosition(console_, At(console.row(), console.column()));
+  }
+
+  /// Without colour (NO_COLOR) every cell keeps the console's own colours.
+  WORD Attributes(int foreground, int background) const {
+    if (!colour_) return static_cast<WORD>(original_ & 0xFF);
+    return static_cast<WORD>(foreground | (background << 4));
+  }
+
+  HANDLE console_;
+  SHORT left_;
+  SHORT top_;
+  WORD original_;
+  bool colour_;
+};
+
+}  // namespace
+
+StandardOutput OpenStandardOutput() {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  StandardOutput out;
+  out.stream = std::make_unique<HandleOutputStream>(handle);
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleMode(handle, &mode) && GetConsoleScreenBufferInfo(handle, &info)) {
+    const int rows = ScreenRowsFor(info.srWindow.Right - info.srWindow.Left + 1,
+                                   info.srWindow.Bottom - info.srWindow.Top + 1);
+    if (rows > 0) {
+      out.rows = rows;
+      out.display = std::make_unique<Win32ConsoleDisplay>(handle, info, ColourWanted());
+      return out;
+    }
+  }
+  out.display = MakeTranscriptDisplay(*out.stream);
+  return out;
+}
+
+/// A missing standard handle is replaced by one on NUL, so that no file the
+/// run opens can take its value. Windows has no signal for a vanished reader:
+/// the writes then fail, and are dropped.
+void ProtectStandardStreams() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+        GetFileType(handle) != FILE_TYPE_UNKNOWN) {
+      continue;
+    }
+    DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+    HANDLE null_device = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) SetStdHandle(which, null_device);
+  }
+}
+
+}  // namespace listgen

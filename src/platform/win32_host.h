@@ -1,0 +1,30 @@
+#ifndef LISTGEN_PLATFORM_WIN32_HOST_H_
+#define LISTGEN_PLATFORM_WIN32_HOST_H_
+
+#include <memory>
+#include <source_location>
+#include <string>
+
+#include "foundation/file_system.h"
+
+namespace listgen {
+
+/// The error number for a Win32 error code, which is the board system's own
+/// code: 2 file not found 53, 3 path not found 76, 5 access denied 75, ...;
+/// 51 for a code the table does not know.
+int ErrorNumberForWin32Error(unsigned long code);
+
+/// Raises the error number for a Win32 error code, with Windows' English
+/// words for it as its reason ("the system cannot find the file specified"),
+/// or the error table's meaning of the number where Windows has none;
+/// located at the caller.
+[[noreturn]] void RaiseWin32Error(unsigned long code,
+                                  std::source_location where = std::source_location::current());
+
+/// Opens the host file `target` to be replaced as a whole, through a
+/// temporary file in its directory.
+std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_PLATFORM_WIN32_HOST_H_

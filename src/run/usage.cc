@@ -1,0 +1,24 @@
+#include "run/usage.h"
+
+namespace listgen {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: listgen [CONFIG-FILE]\n"
+    "Writes the file-area bulletin of an RBBS-PC board. CONFIG-FILE names the\n"
+    "configuration file (CATDIR, FMSDIR and OUTPUTFILE lines); a missing argument,\n"
+    "or one shorter than 5 characters, reads LISTGEN.CFG in the current directory.\n"
+    "Failures and warnings go to standard error. The manual: man listgen\n"
+    "(in the source tree: man -l man/listgen.1).\n"
+    "Exit status: 0 bulletin written, 53 an input missing, else the error number.\n";
+
+}  // namespace
+
+std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 2) return std::nullopt;
+  if (arguments[1] == "--help") return std::string(kUsage);
+  if (arguments[1] == "--version") return std::string("listgen ") + LISTGEN_VERSION + "\n";
+  return std::nullopt;
+}
+
+}  // namespace listgen

@@ -1,0 +1,17 @@
+#ifndef LISTGEN_RUN_USAGE_H_
+#define LISTGEN_RUN_USAGE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace listgen {
+
+/// The usage for a command line of exactly "--help", the version for one of
+/// exactly "--version", each ending in a line end; nothing for any other,
+/// which names a configuration file as always.
+std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_RUN_USAGE_H_

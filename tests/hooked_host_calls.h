@@ -1,0 +1,147 @@
+#ifndef LISTGEN_TESTS_HOOKED_HOST_CALLS_H_
+#define LISTGEN_TESTS_HOOKED_HOST_CALLS_H_
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host_calls.h"
+
+namespace listgen::testing {
+
+/// The host's calls, each announced to `OnCall` first, which may fail it
+/// with a realistic errno. They keep track of the descriptors they opened and
+/// of what the calls before a failure did to the bulletin.
+class HookedHostCalls : public HostCalls {
+ public:
+  /// `refused_rename`: the errno every rename gets, 0 for none.
+  explicit HookedHostCalls(int refused_rename = 0) : refused_rename_(refused_rename) {}
+
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (Fails("Open", EACCES)) return -1;
+    int fd = Opened(HostCalls::Open(path, flags, mode));
+    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY) written_over_.insert(fd);
+    return fd;
+  }
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    if (Fails("OpenAt", EACCES)) return -1;
+    return Opened(HostCalls::OpenAt(directory, path, flags, mode));
+  }
+  ssize_t Read(int fd, void* buffer, size_t size) override {
+    return Fails("Read", EIO) ? -1 : HostCalls::Read(fd, buffer, size);
+  }
+  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override {
+    return Fails("ReadAt", EIO) ? -1 : HostCalls::ReadAt(fd, buffer, size, offset);
+  }
+  ssize_t Write(int fd, const void* buffer, size_t size) override {
+    if (Fails("Write", ENOSPC)) return -1;
+    ssize_t n = HostCalls::Write(fd, buffer, size);
+    if (n > 0 && written_over_.count(fd) > 0) bulletin_changed_ = true;
+    return n;
+  }
+  int Fsync(int fd) override { return Fails("Fsync", EIO) ? -1 : HostCalls::Fsync(fd); }
+  int Close(int fd) override {
+    // The descriptor is gone whatever close reports, as on Linux.
+    open_.erase(fd);
+    written_over_.erase(fd);
+    int result = HostCalls::Close(fd);
+    return Fails("Close", EIO) ? -1 : result;
+  }
+  int RenameAt(int from_directory, const char* from, int to_directory, const char* to) override {
+    if (Fails("RenameAt", EACCES)) return -1;
+    if (refused_rename_ != 0) {
+      errno = refused_rename_;
+      return -1;
+    }
+    int result = HostCalls::RenameAt(from_directory, from, to_directory, to);
+    if (result == 0) bulletin_changed_ = true;
+    return result;
+  }
+  int UnlinkAt(int directory, const char* name) override {
+    return Fails("UnlinkAt", EIO) ? -1 : HostCalls::UnlinkAt(directory, name);
+  }
+  int MakeTemporaryAt(int directory, char* name_template) override {
+    if (Fails("MakeTemporaryAt", ENOSPC)) return -1;
+    return Opened(HostCalls::MakeTemporaryAt(directory, name_template));
+  }
+  int Fchmod(int fd, mode_t mode) override {
+    return Fails("Fchmod", EPERM) ? -1 : HostCalls::Fchmod(fd, mode);
+  }
+  int Fchown(int fd, uid_t owner, gid_t group) override {
+    return Fails("Fchown", EPERM) ? -1 : HostCalls::Fchown(fd, owner, group);
+  }
+  int Ftruncate(int fd, off_t length) override {
+    return Fails("Ftruncate", EIO) ? -1 : HostCalls::Ftruncate(fd, length);
+  }
+  int Fallocate(int fd, off_t offset, off_t length) override {
+    return Fails("Fallocate", ENOSPC) ? -1 : HostCalls::Fallocate(fd, offset, length);
+  }
+  int Flock(int fd, int operation) override {
+    return Fails("Flock", ENOLCK) ? -1 : HostCalls::Flock(fd, operation);
+  }
+  int Fcntl(int fd, int command, int argument) override {
+    return Fails("Fcntl", EBADF) ? -1 : HostCalls::Fcntl(fd, command, argument);
+  }
+  int Fstat(int fd, struct stat* info) override {
+    return Fails("Fstat", EIO) ? -1 : HostCalls::Fstat(fd, info);
+  }
+  int LstatAt(int directory, const char* name, struct stat* info) override {
+    return Fails("LstatAt", EIO) ? -1 : HostCalls::LstatAt(directory, name, info);
+  }
+  int Stat(const char* path, struct stat* info) override {
+    return Fails("Stat", EIO) ? -1 : HostCalls::Stat(path, info);
+  }
+  int Lstat(const char* path, struct stat* info) override {
+    return Fails("Lstat", EIO) ? -1 : HostCalls::Lstat(path, info);
+  }
+  ssize_t ReadLink(const char* path, char* buffer, size_t size) override {
+    return Fails("ReadLink", EIO) ? -1 : HostCalls::ReadLink(path, buffer, size);
+  }
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
+    if (Fails("ListDirectory", EIO)) return EIO;
+    return HostCalls::ListDirectory(directory, names);
+  }
+
+  int operations() const { return count_; }
+  bool failed() const { return failed_error_ != 0; }
+  int failed_error() const { return failed_error_; }
+  const std::string& failed_call() const { return failed_call_; }
+  /// True when, before the failure, the bulletin was renamed over or written into.
+  bool bulletin_changed_before_failure() const { return changed_before_failure_; }
+  const std::set<int>& still_open() const { return open_; }
+
+ protected:
+  /// Called before the `number`-th call (counted from 1), named `call`;
+  /// true fails it with `error`.
+  virtual bool OnCall(int number, const char* call, int error) = 0;
+
+ private:
+  bool Fails(const char* call, int error) {
+    if (!OnCall(++count_, call, error)) return false;
+    failed_call_ = call;
+    failed_error_ = error;
+    changed_before_failure_ = bulletin_changed_;
+    errno = error;
+    return true;
+  }
+  int Opened(int fd) {
+    if (fd >= 0) open_.insert(fd);
+    return fd;
+  }
+
+  int refused_rename_;
+  int count_ = 0;
+  int failed_error_ = 0;
+  std::string failed_call_;
+  bool bulletin_changed_ = false;
+  bool changed_before_failure_ = false;
+  std::set<int> open_;
+  std::set<int> written_over_;  // descriptors of the bulletin itself, opened to rewrite it
+};
+
+}  // namespace listgen::testing
+
+#endif  // LISTGEN_TESTS_HOOKED_HOST_CALLS_H_

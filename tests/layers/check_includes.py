@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Fails when a source file under src/ includes a header from a higher layer.
+
+The layers, bottom to top; a file may include its own folder and the folders
+below it. The three phase folders are stacked in the order the run calls them,
+so a later phase may use an earlier one's readers, never the reverse. Unit
+tests beside the sources follow the same rule and may also use the test support.
+"""
+import pathlib
+import re
+import sys
+
+LAYERS = ["foundation", "platform", "config", "catalogue", "bulletin", "run"]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def rank(folder):
+    return LAYERS.index(folder) if folder in LAYERS else None
+
+
+def violations(src):
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cc"):
+            continue
+        folder = path.relative_to(src).parts[0]
+        if rank(folder) is None:
+            yield f"{path}: folder '{folder}' is not in a layer"
+            continue
+        for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            target_folder = target.split("/")[0]
+            if "/" not in target or rank(target_folder) is None:
+                if path.stem.endswith("_test"):
+                    continue  # a test may use the shared test support
+                yield f"{path}: includes \"{target}\", which is in no layer"
+            elif rank(target_folder) > rank(folder):
+                yield f"{path}: {folder} includes \"{target}\" from the higher layer {target_folder}"
+
+
+def main():
+    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
+    found = list(violations(src))
+    for line in found:
+        print(line)
+    if not found:
+        print(f"includes follow the layers: {' < '.join(LAYERS)}")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,99 @@
+// Whole runs over files in memory, watched from outside: what has reached the
+// transcript when each file is opened, and when the error stream is written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_file_system.h"
+#include "platform/terminal.h"
+#include "run/run_sequence.h"
+#include "sent_output.h"
+#include "test_support.h"
+
+namespace listgen {
+namespace {
+
+/// The files in memory, noting what the transcript showed when each was opened.
+class WatchedFiles : public testing::MemoryFileSystem {
+ public:
+  explicit WatchedFiles(const testing::SentOutput& out) : out_(out) {}
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
+    shown_at_open.push_back({path, out_.sent});
+    return MemoryFileSystem::OpenForReading(path);
+  }
+  std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
+    shown_at_open.push_back({path, out_.sent});
+    return MemoryFileSystem::OpenForReplacing(path);
+  }
+  std::vector<std::pair<std::string, std::string>> shown_at_open;
+
+ private:
+  const testing::SentOutput& out_;
+};
+
+/// The error stream's lines, each with the transcript as it stood then.
+class WatchedErrors : public ErrorStream {
+ public:
+  explicit WatchedErrors(const testing::SentOutput& out) : out_(out) {}
+  void WriteLine(std::string_view line) override {
+    lines.push_back({std::string(line), out_.sent});
+  }
+  std::vector<std::pair<std::string, std::string>> lines;
+
+ private:
+  const testing::SentOutput& out_;
+};
+
+struct WatchedRun {
+  WatchedRun(const std::string& cats) : files(out), errors(out) {
+    files.Add("BOARD.CFG", testing::CrLfLines({"CATDIR CATS.LST", "FMSDIR FMS.LST",
+                                                "OUTPUTFILE BULLETIN.TXT"}));
+    files.Add("CATS.LST", cats);
+    files.Add("FMS.LST", "DOOM.ZIP         1000 01-02-93 A game GAM\r\n");
+    status = RunListgen({"listgen", "BOARD.CFG"}, Platform{console, files, clock, &errors});
+  }
+  testing::SentOutput out;
+  std::unique_ptr<Display> display = MakeTranscriptDisplay(out);
+  Console console{25, display.get()};
+  WatchedFiles files;
+  testing::FixedClock clock{{1995, 3, 15}};
+  WatchedErrors errors;
+  int status = -1;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
+  WatchedRun run("1,GAM,Games\r\n");
+  ASSERT_EQ(run.status, 0);
+  const auto& opened = run.files.shown_at_open;
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened[0].first, "BOARD.CFG");
+  EXPECT_EQ(opened[0].second, "") << "nothing drawn before the configuration is read";
+  EXPECT_EQ(opened[1].first, "CATS.LST");
+  EXPECT_TRUE(EndsWith(opened[1].second, ": BULLETIN.TXT\n")) << opened[1].second;
+  EXPECT_EQ(opened[2].first, "FMS.LST");
+  EXPECT_TRUE(EndsWith(opened[2].second,
+                       "   Compiling list, Categories without files will be skipped...\n"))
+      << "a long scan shows its announcement: " << opened[2].second;
+  EXPECT_EQ(opened[3].first, "BULLETIN.TXT");
+  EXPECT_TRUE(run.errors.lines.empty()) << "a clean run writes nothing to the error stream";
+}
+
+TEST(LiveScreen, TheErrorStreamFollowsTheCompleteScreen) {
+  WatchedRun run("1,GAM\r\n");
+  ASSERT_EQ(run.status, 62);
+  ASSERT_EQ(run.errors.lines.size(), 1u);
+  const auto& [line, shown] = run.errors.lines.front();
+  EXPECT_EQ(line, "listgen: CATDIR CATS.LST: the file ends inside a record (three fields each): "
+                  "error 62 (UNEXPECTED END OF FILE)");
+  EXPECT_TRUE(EndsWith(shown, " ERROR 62, UNEXPECTED END OF FILE \n" + std::string(18, ' ') +
+                                  " Please double check your settings and rerun...\n"))
+      << shown;
+}
+
+}  // namespace
+}  // namespace listgen

@@ -1,0 +1,62 @@
+#ifndef LISTGEN_TESTS_MEMORY_FILE_SYSTEM_H_
+#define LISTGEN_TESTS_MEMORY_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fixed_clock.h"
+#include "foundation/console.h"
+#include "foundation/file_system.h"
+#include "foundation/run_state.h"
+#include "memory_input_file.h"
+
+namespace listgen::testing {
+
+/// A file system of named files in memory, for the phases and whole runs
+/// that do not depend on the host's rules. A path names a file exactly as
+/// written: no case folding, no directories, no wildcards (those rules belong
+/// to the host's file system and are tested on it).
+class MemoryFileSystem : public FileSystem {
+ public:
+  /// Adds or replaces a file whose reads hand out at most `chunk` bytes each;
+  /// a `regular` one also tells its size and reads at offsets.
+  void Add(const std::string& path, std::string_view bytes, std::size_t chunk = SIZE_MAX,
+           bool regular = false);
+  /// The bytes of `path`, or nullopt when there is no such file.
+  std::optional<std::string> Contents(const std::string& path) const;
+
+  /// Raises 53 for a file that is not there.
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
+  /// The new bytes take the file's place when committed, and not before.
+  std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override;
+  /// The upper-cased last component of `pattern` when it names a file.
+  std::string FindFirstFile(const std::string& pattern) override;
+
+ private:
+  struct Entry {
+    std::string bytes;
+    std::size_t chunk = SIZE_MAX;
+    bool regular = false;
+  };
+  std::map<std::string, Entry> files_;
+};
+
+/// The services of a run over files in memory: a console with no display, a
+/// MemoryFileSystem and a FixedClock, and the run state over them.
+struct MemoryRun {
+  MemoryRun() : state(Platform{console, files, clock}) {}
+
+  Console console;
+  MemoryFileSystem files;
+  FixedClock clock;
+  RunState state;
+};
+
+}  // namespace listgen::testing
+
+#endif  // LISTGEN_TESTS_MEMORY_FILE_SYSTEM_H_
