@@ -168,29 +168,51 @@ inline ListingLine ListingReader::PartialLine::View() const {
                      std::string_view(ending_ + kEndingLength - ending, ending), length_};
 }
 
-/// Calls `on_break` with the address of every CR in [begin, end), in order,
-/// until it returns false. Sixty-four bytes are compared at a time where the
-/// processor allows.
+/// Calls `on_break` with the address of every CR in [begin, end) that comes
+/// before the first end-of-file mark, in order, until it returns false.
+/// Returns the address of that mark, or nullptr when there is none before
+/// `end` or `on_break` stopped first. Both bytes are looked for in one pass,
+/// sixty-four bytes at a time where the processor allows.
 template <typename OnBreak>
-inline void ForEachCarriageReturn(const char* begin, const char* end, OnBreak&& on_break) {
+inline const char* ForEachLineBreak(const char* begin, const char* end, OnBreak&& on_break) {
   const char* p = begin;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
   for (; end - p >= 64; p += 64) {
-    auto matches = [&](int offset) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset));
-      return static_cast<std::uint64_t>(
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))));
-    };
-    std::uint64_t mask = matches(0) | matches(16) << 16 | matches(32) << 32 | matches(48) << 48;
-    for (; mask != 0; mask &= mask - 1) {
-      if (!on_break(p + std::countr_zero(mask))) return;
+    __m128i bytes[4];
+    for (int i = 0; i < 4; ++i) {
+      bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     }
+    auto mask_of = [&](__m128i wanted) {
+      std::uint64_t mask = 0;
+      for (int i = 0; i < 4; ++i) {
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], wanted))))
+                << (16 * i);
+      }
+      return mask;
+    };
+    std::uint64_t breaks = mask_of(cr);
+    const __m128i any_mark = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes[0], mark), _mm_cmpeq_epi8(bytes[1], mark)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes[2], mark), _mm_cmpeq_epi8(bytes[3], mark)));
+    const char* found_mark = nullptr;
+    if (_mm_movemask_epi8(any_mark) != 0) {
+      found_mark = p + std::countr_zero(mask_of(mark));
+      breaks &= (std::uint64_t{1} << (found_mark - p)) - 1;  // the CRs before it
+    }
+    for (; breaks != 0; breaks &= breaks - 1) {
+      if (!on_break(p + std::countr_zero(breaks))) return nullptr;
+    }
+    if (found_mark != nullptr) return found_mark;
   }
 #endif
   for (; p < end; ++p) {
-    if (*p == kCarriageReturn && !on_break(p)) return;
+    if (*p == kEndOfFileMark) return p;
+    if (*p == kCarriageReturn && !on_break(p)) return nullptr;
   }
+  return nullptr;
 }
 
 inline std::optional<std::string_view> ListingReader::NextMappedBlock() {
@@ -256,24 +278,25 @@ template <typename OnLine>
     const std::size_t size = data.size();
     const char* block = data.data();
     const char* line_start = block;
-    const char* end = block + size;
-    const void* mark = std::memchr(block, kEndOfFileMark, size);
-    if (mark != nullptr) {
-      end = static_cast<const char*>(mark);
-      met_mark = true;
-    }
-    if (!marks_.line_feed) {
-      marks_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(end - block));
-    }
     // Where the range ends in this block; a line starting there is another's.
     const std::size_t range_end = static_cast<std::size_t>(
         end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
     auto past_range = [&] { return static_cast<std::size_t>(line_start - block) >= range_end; };
-    if (line_feed_may_follow && line_start < end && *line_start == kLineFeed) ++line_start;
+    // Notes an LF in what was read of the block, up to `read_to`: a reader
+    // that stops leaves the rest to another.
+    auto note_line_feed = [&](const char* read_to) {
+      if (!marks_.line_feed) {
+        marks_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(read_to - block));
+      }
+    };
+    if (line_feed_may_follow && size > 0 && *line_start == kLineFeed) ++line_start;
     line_feed_may_follow = false;
-    if (!inside_earlier_line && !partial.active() && past_range()) return false;
+    if (!inside_earlier_line && !partial.active() && past_range()) {
+      note_line_feed(line_start);
+      return false;
+    }
     bool stopped = false;
-    ForEachCarriageReturn(line_start, end, [&](const char* cr) {
+    const char* mark = ForEachLineBreak(line_start, block + size, [&](const char* cr) {
       bool go_on = true;
       if (inside_earlier_line) {
         inside_earlier_line = false;
@@ -286,7 +309,7 @@ template <typename OnLine>
         go_on = on_line(WholeLine(line_start, cr));
       }
       line_start = cr + 1;
-      if (line_start == end) {
+      if (line_start == block + size) {
         line_feed_may_follow = true;
       } else if (*line_start == kLineFeed) {
         ++line_start;
@@ -294,6 +317,9 @@ template <typename OnLine>
       stopped = !go_on || past_range();
       return !stopped;
     });
+    met_mark = mark != nullptr;
+    const char* end = met_mark ? mark : block + size;
+    note_line_feed(stopped ? line_start : end);
     if (line_start != block) marks_.carriage_return = true;
     if (stopped) return false;
     if (inside_earlier_line && met_mark) {
