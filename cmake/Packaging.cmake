@@ -13,7 +13,8 @@
 #   cmake --build build-windows && (cd build-windows && cpack -G ZIP)
 #
 # gives build-windows/listgen-<version>-win64.zip: listgen.exe, the README, the
-# licence (LICENSE, when the source tree has one) and the example board.
+# licence (LICENSE, when the source tree has one), the example board and the
+# commented example configuration.
 if(WIN32)
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
   if(EXISTS "${PROJECT_SOURCE_DIR}/LICENSE")
@@ -21,6 +22,7 @@ if(WIN32)
   endif()
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/board" DESTINATION examples
           PATTERN "BULLETIN.TXT" EXCLUDE)
+  install(FILES "${PROJECT_SOURCE_DIR}/examples/LISTGEN.CFG" DESTINATION examples)
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_PACKAGE_NAME "listgen")
   set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

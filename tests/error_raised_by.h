@@ -1,6 +1,8 @@
 #ifndef LISTGEN_TESTS_ERROR_RAISED_BY_H_
 #define LISTGEN_TESTS_ERROR_RAISED_BY_H_
 
+#include <string>
+
 #include "foundation/failure.h"
 
 namespace listgen::testing {
@@ -15,6 +17,17 @@ int ErrorRaisedBy(Call&& call) {
     return failure.number();
   }
   return 0;
+}
+
+/// The reason `call` raises, or "" when it returns normally.
+template <typename Call>
+std::string ReasonRaisedBy(Call&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.detail();
+  }
+  return {};
 }
 
 }  // namespace listgen::testing

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,6 +70,12 @@ ChildEnd RunInChild(const Board& board, int at, int signal, int refused_rename,
   int terminal[2];
   EXPECT_EQ(::pipe(terminal), 0);
   pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    ::close(terminal[0]);
+    ::close(terminal[1]);
+    return ChildEnd{};
+  }
   if (child == 0) {
     ::close(terminal[0]);
     if (ignored_at_start) ::signal(signal, SIG_IGN);

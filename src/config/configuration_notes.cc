@@ -32,6 +32,14 @@ bool StartsWithKey(std::string_view upper) {
                      [&](std::string_view key) { return upper.starts_with(key); });
 }
 
+/// True when the value begins right after the key with a letter or digit,
+/// as in "OUTPUTFILES": a longer word that starts with a key.
+bool RunsOnFromTheKey(std::string_view after_key) {
+  if (after_key.empty()) return false;
+  const char c = after_key.front();
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 void NoteValue(Diagnostics& diagnostics, const std::string& where, std::string_view key,
                std::string_view after_key) {
   const std::string setting(key);
@@ -49,6 +57,13 @@ void NoteValue(Diagnostics& diagnostics, const std::string& where, std::string_v
   }
   std::string value(after_key);
   TrimSpaces(value);
+  if (RunsOnFromTheKey(after_key) && value.find(' ') != std::string::npos) {
+    const std::string word = setting + std::string(after_key.substr(0, after_key.find(' ')));
+    diagnostics.Warn(where + ": \"" + Printable(word) + "\" is read as the key " + setting +
+                     " followed by the value \"" + Printable(value) +
+                     "\" (write the value after a space)");
+    return;
+  }
   const std::string shown = "the " + setting + " value \"" + Printable(value) + "\" holds ";
   if (value.find(" ;") != std::string::npos) {
     diagnostics.Warn(where + ": " + shown +

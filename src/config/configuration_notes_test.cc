@@ -40,6 +40,13 @@ TEST(NoteConfigurationLine, WhatIsWarnedAboutAndWhatIsNot) {
       {"   ", {}},
       {"SOMETHING ELSE", {}},
       {"CATDIRS", {}},  // sets CATDIR to "S": the entry check tells
+      {"CATDIRC:\\CATS.LST", {}},
+      {"OutputFiles bulletin.txt",
+       {w + "\"OUTPUTFILES\" is read as the key OUTPUTFILE followed by the value \"S "
+            "BULLETIN.TXT\" (write the value after a space)"}},
+      {"WORKDIR_1 C:\\RBBS",
+       {w + "\"WORKDIR_1\" is read as the key WORKDIR followed by the value \"_1 C:\\RBBS\" "
+            "(write the value after a space)"}},
       {" CATDIR X", {w + "\" CATDIR X\" sets nothing: a key must start its line, with no "
                          "blank before it"}},
       {"\tfmsdir x", {w + "\"\\tfmsdir x\" sets nothing: a key must start its line, with no "

@@ -33,6 +33,22 @@ void CheckComponentLength(const std::string& component) {
   }
 }
 
+/// Takes "." and ".." out of the directories of a mapped drive's path, as
+/// the board's system did: ".." at the drive's root stays at the root, so
+/// no path climbs out of the mapped directory.
+void KeepInsideTheDrive(BoardPath& parts) {
+  std::vector<std::string> kept;
+  for (std::string& part : parts.directories) {
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (part != ".") {
+      kept.push_back(std::move(part));
+    }
+  }
+  parts.directories = std::move(kept);
+  if (parts.last == ".." && parts.directories.empty()) parts.last = ".";
+}
+
 }  // namespace
 
 void CheckBoardPath(const std::string& path) {
@@ -77,6 +93,7 @@ BoardPath SplitBoardPath(const std::string& path) {
     }
   }
   parts.last = std::move(component);
+  if (parts.drive_root) KeepInsideTheDrive(parts);
   for (const std::string& part : parts.directories) CheckComponentLength(part);
   CheckComponentLength(parts.last);
   return parts;

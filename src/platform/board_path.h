@@ -27,7 +27,8 @@ void CheckBoardPath(const std::string& path);
 void CheckBoardPattern(const std::string& pattern);
 
 /// Splits on "\\" and "/" after an optional drive letter. A mapped drive's
-/// rest, "C:\\RBBS\\X" as well as "C:X", lies inside the mapped directory.
+/// rest, "C:\\RBBS\\X" as well as "C:X", lies inside the mapped directory,
+/// whatever ".." it holds.
 /// Raises 64 for a component longer than the host allows.
 BoardPath SplitBoardPath(const std::string& path);
 

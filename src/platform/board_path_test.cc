@@ -34,6 +34,10 @@ TEST(SplitBoardPath, DriveLettersAndSeparators) {
       {"\\RBBS//CATS.LST", std::nullopt, std::nullopt, true, false, {"RBBS"}, "CATS.LST"},
       {"\\\\NAS\\BBS\\CATS.LST", std::nullopt, std::nullopt, true, true, {"NAS", "BBS"}, "CATS.LST"},
       {"C:\\\\RBBS\\CATS.LST", 'C', "/srv/rbbs", true, false, {"RBBS"}, "CATS.LST"},
+      {"C:\\..\\..\\ETC\\X", 'C', "/srv/rbbs", true, false, {"ETC"}, "X"},
+      {"C:..\\RBBS\\.\\A\\..\\X", 'C', "/srv/rbbs", false, false, {"RBBS"}, "X"},
+      {"C:\\..", 'C', "/srv/rbbs", true, false, {}, "."},
+      {"D:\\..\\X", 'D', std::nullopt, true, false, {".."}, "X"},
       {"RBBS\\C:X", std::nullopt, std::nullopt, false, false, {"RBBS"}, "C:X"},
       {"1:X", std::nullopt, std::nullopt, false, false, {}, "1:X"},
   };

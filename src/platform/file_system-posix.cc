@@ -144,6 +144,7 @@ class PosixFileSystem : public FileSystem {
   /// to. Raises 76 when one is missing, 68 for a drive that is not mapped.
   std::string ResolveDirectories(const BoardPath& parts) {
     if (parts.drive && !parts.drive_root) Raise(kDeviceUnavailable, NoSuchDrive(*parts.drive));
+    if (parts.drive_root) CheckMappedDrive(*parts.drive, *parts.drive_root);
     std::string directory = parts.drive_root.value_or(parts.absolute ? "/" : "");
     for (const std::string& component : parts.directories) {
       if (HasWildcard(component)) Raise(kBadFileName, kWildcardInDirectory);
@@ -152,6 +153,17 @@ class PosixFileSystem : public FileSystem {
       directory = Join(directory, *name);
     }
     return directory;
+  }
+
+  /// Raises 76 when the directory a drive letter is mapped to is missing.
+  void CheckMappedDrive(char letter, const std::string& root) {
+    struct stat info {};
+    if (calls_.Stat(root.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) return;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      RaiseErrno(errno);
+    }
+    Raise(kPathNotFound, MappedDriveNotFound(letter, root));
   }
 
   /// The entry of `directory` that `name` names: itself when it exists,

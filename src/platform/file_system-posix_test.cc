@@ -16,6 +16,7 @@ namespace listgen {
 namespace {
 
 using testing::ErrorRaisedBy;
+using testing::ReasonRaisedBy;
 using testing::ScopedVariable;
 using testing::TempDir;
 
@@ -110,21 +111,40 @@ TEST_F(BoardFiles, AMappedDriveLetterResolvesInsideItsDirectory) {
   EXPECT_EQ(dir_.Read("rbbs/BULLETIN.TXT"), "bulletin");
 }
 
+TEST_F(BoardFiles, DotDotStaysInsideAMappedDrive) {
+  dir_.Write("c/notes.txt", "inside");
+  dir_.Write("notes.txt", "outside");
+  ScopedVariable drive("LISTGEN_DRIVE_C", (dir_.path() / "c").string());
+  EXPECT_EQ(ReadAll(*files_->OpenForReading("C:\\..\\NOTES.TXT")), "inside");
+  EXPECT_EQ(ReadAll(*files_->OpenForReading("C:..\\NOTES.TXT")), "inside");
+  auto out = files_->OpenForReplacing("C:\\..\\NOTES.TXT");
+  out->Write("bulletin");
+  out->Commit();
+  EXPECT_EQ(dir_.Read("c/notes.txt"), "bulletin");
+  EXPECT_EQ(dir_.Read("notes.txt"), "outside");
+}
+
 TEST_F(BoardFiles, DriveLettersThatNameNoDirectory) {
   ScopedVariable missing("LISTGEN_DRIVE_C", (dir_.path() / "absent").string());
   ScopedVariable unset("LISTGEN_DRIVE_D", "");
+  const std::string absent = "LISTGEN_DRIVE_C names " + (dir_.path() / "absent").string() +
+                             ", which is not a directory";
+  const std::string no_drive =
+      "drive D: does not exist on this host (LISTGEN_DRIVE_D maps it to a directory)";
   struct Case {
     const char* path;
     int error;
+    std::string reason;
   };
   const Case cases[] = {
-      {"C:\\RBBS\\CATS.LST", kPathNotFound},
-      {"C:CATS.LST", kPathNotFound},
-      {"D:\\RBBS\\CATS.LST", kDeviceUnavailable},
-      {"D:CATS.LST", kDeviceUnavailable},
+      {"C:\\RBBS\\CATS.LST", kPathNotFound, absent},
+      {"C:CATS.LST", kPathNotFound, absent},
+      {"D:\\RBBS\\CATS.LST", kDeviceUnavailable, no_drive},
+      {"D:CATS.LST", kDeviceUnavailable, no_drive},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(c.path); }), c.error) << c.path;
+    EXPECT_EQ(ReasonRaisedBy([&] { files_->OpenForReading(c.path); }), c.reason) << c.path;
     EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReplacing(c.path); }), c.error) << c.path;
     EXPECT_EQ(files_->FindFirstFile(c.path), "") << c.path;
   }

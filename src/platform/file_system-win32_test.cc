@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ErrorRaisedBy;
+using testing::ReasonRaisedBy;
 using testing::ScopedVariable;
 
 TEST(Win32Errors, TheBoardSystemsCodesMapOntoTheErrorTable) {
@@ -31,17 +33,6 @@ TEST(Win32Errors, TheBoardSystemsCodesMapOntoTheErrorTable) {
       {112, 61}, {80, 58}, {183, 58}, {123, 64}, {206, 64}, {161, 64}, {1, 51}, {87, 51},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberForWin32Error(c.code), c.number) << c.code;
-}
-
-/// The reason a call raises, or "" when it raises nothing.
-template <typename Call>
-std::string ReasonRaisedBy(Call&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.detail();
-  }
-  return {};
 }
 
 TEST(Win32Errors, TheReasonIsWindowsOwnWordsOrTheTablesMeaning) {
@@ -248,6 +239,19 @@ TEST_F(Win32Board, ReplacementKeepsTheOldFileUntilCommitAndLeavesNoTemporary) {
 TEST_F(Win32Board, TemporariesOfDeadRunsAreRemovedThoseOfLiveOnesKept) {
   Write(".listgen-1-1", "left by a run that was ended");
   Write(".listgen-2-2", "being written by a run");
+  Write(".listgen-3-3", "closed by a run that is putting it in place");
+  HANDLE dead = CreateFileW((dir_ / ".listgen-1-1").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(dead, INVALID_HANDLE_VALUE);
+  FILETIME written;
+  GetSystemTimeAsFileTime(&written);
+  const std::uint64_t two_minutes_ago =
+      ((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime) -
+      2ull * 60 * 10'000'000;
+  written.dwLowDateTime = static_cast<DWORD>(two_minutes_ago);
+  written.dwHighDateTime = static_cast<DWORD>(two_minutes_ago >> 32);
+  ASSERT_TRUE(SetFileTime(dead, nullptr, nullptr, &written));
+  CloseHandle(dead);
   HANDLE live = CreateFileW((dir_ / ".listgen-2-2").c_str(), GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(live, INVALID_HANDLE_VALUE);
@@ -257,6 +261,7 @@ TEST_F(Win32Board, TemporariesOfDeadRunsAreRemovedThoseOfLiveOnesKept) {
   CloseHandle(live);
   EXPECT_FALSE(fs::exists(dir_ / ".listgen-1-1"));
   EXPECT_TRUE(fs::exists(dir_ / ".listgen-2-2"));
+  EXPECT_TRUE(fs::exists(dir_ / ".listgen-3-3"));
   EXPECT_EQ(Read("BULLETIN.TXT"), "new");
 }
 

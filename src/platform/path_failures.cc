@@ -28,4 +28,9 @@ std::string NoSuchDrive(char letter) {
          letter + " maps it to a directory)";
 }
 
+std::string MappedDriveNotFound(char letter, const std::string& root) {
+  return std::string("LISTGEN_DRIVE_") + letter + " names " + PrintableHostText(root) +
+         ", which is not a directory";
+}
+
 }  // namespace listgen

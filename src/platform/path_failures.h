@@ -23,6 +23,9 @@ std::string DirectoryNotFoundIn(const std::string& component, const std::string&
 /// That the drive letter names no drive here, and how to map it to a directory.
 std::string NoSuchDrive(char letter);
 
+/// That LISTGEN_DRIVE_<letter> names `root`, which is no directory here.
+std::string MappedDriveNotFound(char letter, const std::string& root);
+
 inline constexpr char kIsADirectory[] = "it is a directory";
 inline constexpr char kWildcardInDirectory[] = "a directory name holds a wildcard";
 inline constexpr char kEndsInSeparator[] = "the name ends in a directory separator";

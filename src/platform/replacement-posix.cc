@@ -293,7 +293,9 @@ std::string FollowLink(HostCalls& calls, std::string path) {
     if (link.st_uid != runner) {
       struct stat pointed {};
       if (calls.Lstat(next.c_str(), &pointed) != 0 || pointed.st_uid != link.st_uid) {
-        Raise(kPermissionDenied);
+        Raise(kPermissionDenied,
+              "it is a symbolic link of another user to a file that user does not own, "
+              "which is not followed");
       }
     }
     path = std::move(next);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -108,16 +109,28 @@ std::wstring StoredName(const std::wstring& path) {
 
 constexpr wchar_t kTemporaryPrefix[] = L".listgen-";
 
+/// A temporary file last written this long ago (in units of 100 ns) is no
+/// longer between its last write and its move into place.
+constexpr std::uint64_t kSettledAge = 60ull * 10'000'000;
+
+std::uint64_t Ticks(const FILETIME& time) {
+  return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
 /// Removes the temporary files that runs which ended abruptly left in
 /// `directory`. A live run holds its own open without sharing, so Windows
-/// refuses to delete that one.
+/// refuses to delete that one; and one written in the last minute is left
+/// alone, as its run may have closed it to put it in place this moment.
 void RemoveDeadTemporaries(const std::wstring& directory) {
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileExW((directory + kTemporaryPrefix + L"*").c_str(), FindExInfoBasic,
                                    &entry, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
   do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const bool settled = Ticks(now) - Ticks(entry.ftLastWriteTime) >= kSettledAge;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && settled) {
       DeleteFileW((directory + entry.cFileName).c_str());
     }
   } while (FindNextFileW(search, &entry));

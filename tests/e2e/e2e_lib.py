@@ -764,8 +764,10 @@ def check_cells(ck, screen, row, column, text, fg, bg, what):
     if not ck.equal(shown, text, f"{what}: text at row {row}, column {column}"):
         return
     wrong = [(column + k, c) for k, c in enumerate(cells) if c.fg not in fgs or c.bg not in bgs]
+    colours = sorted({(c.fg, c.bg) for _, c in wrong}, key=repr)
     ck.expect(not wrong, f"{what}: colours at row {row} should be fg {fg} on bg {bg}; first "
-                         f"differing cells: {wrong[:3]}")
+                         f"differing cells: {wrong[:3]}; colours of every differing cell: "
+                         f"{colours}")
 
 
 def check_blank(ck, screen, row, first, last, what, bgs=BLACK):

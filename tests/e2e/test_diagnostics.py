@@ -78,6 +78,9 @@ BOARDS = [
     Board("key-then-tab", 0, [WARN + "LISTGEN.CFG line 1: WORKDIR is followed by a tab, which "
                               "stays part of its value (separate key and value by spaces)"],
           cfg=cfg_lines("WORKDIR\t.", *GOOD_CFG)),
+    Board("key-run-on", 0, [WARN + 'LISTGEN.CFG line 1: "WORKDIRS" is read as the key WORKDIR '
+                            'followed by the value "S ." (write the value after a space)'],
+          cfg=cfg_lines("WorkDirs .", *GOOD_CFG)),
     Board("comment-in-value", 0, [WARN + 'LISTGEN.CFG line 1: the WORKDIR value ". ; THE BOARD" '
                                   'holds " ;": there are no comments after a value, so it is '
                                   "part of the name"],

@@ -250,6 +250,8 @@ def case_foreign_symlink(listgen, ck):
         os.lchown(link, NOBODY, NOBODY)
         result = run_pipe(listgen, args, work)
         expect_error(ck, result, 70, "FILE LOCK", "another user's link to root's file")
+        ck.expect(b"symbolic link of another user" in result.err,
+                  f"the error stream does not say why the link was refused: {result.err!r}")
         expect_unchanged(ck, target, b"root's own file\n", "another user's link to root's file")
         ck.expect(os.path.islink(link) and os.readlink(link) == "TARGET.TXT", "the link changed")
         # The link's owner owns the target: the link is followed.

@@ -26,6 +26,13 @@ skip() {
   exit 77
 }
 
+# missing TOOL WHAT: TOOL is not installed, so WHAT is not checked; a
+# failure under CI (CI=true), where every tool the tests use is installed.
+missing() {
+  [ "${CI:-}" != true ] || fail "$1 is not installed, and CI must check $2"
+  echo "$1 is not installed: $2 not checked"
+}
+
 # copy_board DIR: a fresh copy of the example board's input files in
 # DIR/examples/board, so that its configuration (whose paths are relative
 # to the current directory) runs from DIR. Any bulletin of the source tree

@@ -66,6 +66,6 @@ if command -v lintian > /dev/null; then
     fail "lintian reports errors"
   fi
 else
-  echo "lintian is not installed: package not linted"
+  missing lintian "the package's lint"
 fi
 echo "PASS: $(basename "$deb")"

@@ -27,5 +27,7 @@ if command -v man > /dev/null; then
   MANPATH="$prefix/share/man" MANWIDTH=80 man listgen > "$work/man.txt" 2> "$work/man.err" ||
     fail "man listgen failed under $prefix/share/man: $(cat "$work/man.err")"
   grep -q 'EXIT STATUS' "$work/man.txt" || fail "man listgen did not show the page"
+else
+  missing man "that man finds the installed page"
 fi
 echo "PASS: installed into $prefix and ran the example board"

@@ -18,6 +18,8 @@ if command -v groff > /dev/null; then
     fail "groff -man -ww -z reports the messages above"
   fi
   linted=1
+else
+  missing groff "the page's lint by groff"
 fi
 if command -v mandoc > /dev/null; then
   mandoc -T lint "$page" > "$work/mandoc.txt" 2>&1 || true
@@ -26,6 +28,8 @@ if command -v mandoc > /dev/null; then
     fail "mandoc -T lint reports the messages above"
   fi
   linted=1
+else
+  missing mandoc "the page's lint by mandoc"
 fi
 [ "$linted" -eq 1 ] || skip "neither groff nor mandoc is installed"
 

@@ -46,6 +46,6 @@ if command -v iconv > /dev/null; then
     fail "the README's bulletin (-) is not what the program writes (+)"
   fi
 else
-  echo "iconv is not installed: the README's bulletin is not compared"
+  missing iconv "the README's bulletin"
 fi
 echo "PASS: README.md matches the program"

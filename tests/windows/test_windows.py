@@ -232,7 +232,8 @@ def case_failed_write(listgen, ck):
 # terminal's own default colours; a Windows console shows light grey on black.
 WINE_DEFAULT_COLOURS = re.compile(
     r"  - .*colours at row \d+ should be fg 7 on bg \(0, None\); first differing cells: "
-    r"\[\(\d+, Cell\('.', fg=None, bg=None\)\)(, \(\d+, Cell\('.', fg=None, bg=None\)\))*\]")
+    r"\[\(\d+, Cell\('.', fg=None, bg=None\)\)(, \(\d+, Cell\('.', fg=None, bg=None\)\))*\]; "
+    r"colours of every differing cell: \[\(None, None\)\]")
 
 
 def name_directories_as_windows_does(script_module):
@@ -312,7 +313,8 @@ def case_zip_package(listgen, ck):
         with zipfile.ZipFile(os.environ["LISTGEN_ZIP"]) as archive:
             archive.extractall(work)
             names = {name.split("/", 1)[1] for name in archive.namelist() if "/" in name}
-        expected = {"listgen.exe", "README.md", "examples/board/LISTGEN.CFG",
+        expected = {"listgen.exe", "README.md", "examples/LISTGEN.CFG",
+                    "examples/board/LISTGEN.CFG",
                     "examples/board/CATS.LST", "examples/board/FMS.LST"}
         if os.path.exists(os.path.join(ROOT, "LICENSE")):
             expected.add("LICENSE")
