@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ namespace listgen::testing {
 
 /// The host's calls, each announced to `OnCall` first, which may fail it
 /// with a realistic errno. They keep track of the descriptors they opened and
-/// of what the calls before a failure did to the bulletin.
+/// of what the calls before a failure did to the bulletin. The threads of a
+/// parallel scan call them at once: the announcements take turns.
 class HookedHostCalls : public HostCalls {
  public:
   /// `refused_rename`: the errno every rename gets, 0 for none.
@@ -120,6 +122,7 @@ class HookedHostCalls : public HostCalls {
 
  private:
   bool Fails(const char* call, int error) {
+    std::lock_guard<std::recursive_mutex> turn(mutex_);
     if (!OnCall(++count_, call, error)) return false;
     failed_call_ = call;
     failed_error_ = error;
@@ -128,10 +131,12 @@ class HookedHostCalls : public HostCalls {
     return true;
   }
   int Opened(int fd) {
+    std::lock_guard<std::recursive_mutex> turn(mutex_);
     if (fd >= 0) open_.insert(fd);
     return fd;
   }
 
+  std::recursive_mutex mutex_;  // over the announcements and what they record
   int refused_rename_;
   int count_ = 0;
   int failed_error_ = 0;
