@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/failure.h"
 #include "memory_file_system.h"
 #include "platform/terminal.h"
 #include "run/run_sequence.h"
@@ -45,6 +46,18 @@ class WatchedErrors : public ErrorStream {
   const testing::SentOutput& out_;
 };
 
+/// Files whose listing cannot be opened with a failure numbered past the
+/// error table, which only the last-resort line shows.
+class FatallyFailingFiles : public WatchedFiles {
+ public:
+  using WatchedFiles::WatchedFiles;
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
+    if (path == "FMS.LST") throw Failure(kFirstFatalErrorNumber, 1234);
+    return WatchedFiles::OpenForReading(path);
+  }
+};
+
+template <typename Files = WatchedFiles>
 struct WatchedRun {
   WatchedRun(const std::string& cats) : files(out), errors(out) {
     files.Add("BOARD.CFG", testing::CrLfLines({"CATDIR CATS.LST", "FMSDIR FMS.LST",
@@ -56,7 +69,7 @@ struct WatchedRun {
   testing::SentOutput out;
   std::unique_ptr<Display> display = MakeTranscriptDisplay(out);
   Console console{25, display.get()};
-  WatchedFiles files;
+  Files files;
   testing::FixedClock clock{{1995, 3, 15}};
   WatchedErrors errors;
   int status = -1;
@@ -67,7 +80,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
-  WatchedRun run("1,GAM,Games\r\n");
+  WatchedRun<> run("1,GAM,Games\r\n");
   ASSERT_EQ(run.status, 0);
   const auto& opened = run.files.shown_at_open;
   ASSERT_EQ(opened.size(), 4u);
@@ -84,7 +97,7 @@ TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
 }
 
 TEST(LiveScreen, TheErrorStreamFollowsTheCompleteScreen) {
-  WatchedRun run("1,GAM\r\n");
+  WatchedRun<> run("1,GAM\r\n");
   ASSERT_EQ(run.status, 62);
   ASSERT_EQ(run.errors.lines.size(), 1u);
   const auto& [line, shown] = run.errors.lines.front();
@@ -93,6 +106,15 @@ TEST(LiveScreen, TheErrorStreamFollowsTheCompleteScreen) {
   EXPECT_TRUE(EndsWith(shown, " ERROR 62, UNEXPECTED END OF FILE \n" + std::string(18, ' ') +
                                   " Please double check your settings and rerun...\n"))
       << shown;
+}
+
+TEST(LiveScreen, AFailureOnlyTheLastResortShowsIsNamedOnTheErrorStreamToo) {
+  WatchedRun<FatallyFailingFiles> run("1,GAM,Games\r\n");
+  ASSERT_EQ(run.status, kFirstFatalErrorNumber);
+  EXPECT_TRUE(EndsWith(run.out.sent, "\nError 241 at pgm-ctr: 1234\n")) << run.out.sent;
+  ASSERT_EQ(run.errors.lines.size(), 1u);
+  EXPECT_EQ(run.errors.lines.front().first, "listgen: error 241");
+  EXPECT_EQ(run.errors.lines.front().second, run.out.sent) << "after the complete screen";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "foundation/diagnostics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "foundation/cp437.h"
+#include "foundation/error_table.h"
 
 namespace listgen {
 
@@ -19,6 +22,32 @@ std::vector<std::string> Diagnostics::Lines() const {
   for (const std::string& warning : warnings_) lines.push_back("listgen: warning: " + warning);
   if (!failure_.empty()) lines.push_back("listgen: " + failure_);
   return lines;
+}
+
+std::string_view LastResortLine(int number, std::span<char, kLastResortLineRoom> room) {
+  std::size_t used = 0;
+  auto put = [&](std::string_view text) {
+    const std::size_t size = std::min(text.size(), room.size() - 1 - used);
+    std::memcpy(room.data() + used, text.data(), size);
+    used += size;
+  };
+  char digits[16];
+  const char* digits_end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  const ErrorEntry* entry = FindError(number);
+  put("listgen: ");
+  if (entry != nullptr) {
+    put(entry->meaning);
+    put(": ");
+  }
+  put("error ");
+  put(std::string_view(digits, static_cast<std::size_t>(digits_end - digits)));
+  if (entry != nullptr && !entry->message.empty()) {
+    put(" (");
+    put(entry->message);
+    put(")");
+  }
+  room[used++] = '\n';
+  return {room.data(), used};
 }
 
 std::string NameOf(std::string_view setting, std::string_view value) {

@@ -2,6 +2,7 @@
 #define LISTGEN_FOUNDATION_DIAGNOSTICS_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,15 @@ class Diagnostics {
   std::vector<std::string> warnings_;
   std::string failure_;
 };
+
+/// Room for any line LastResortLine makes.
+inline constexpr std::size_t kLastResortLineRoom = 160;
+
+/// The error stream's line, line end included, for a failure that only the
+/// last-resort line could show: "listgen: MEANING: error N (MESSAGE)", or
+/// "listgen: error N" for a number outside the table. Made in `room`
+/// without allocating, as memory may be what ran out.
+std::string_view LastResortLine(int number, std::span<char, kLastResortLineRoom> room);
 
 /// The longest value a line of the error stream shows whole.
 inline constexpr std::size_t kLongestShown = 60;

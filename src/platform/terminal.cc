@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "foundation/cp437.h"
@@ -16,10 +17,18 @@ constexpr int kLowestScreen = 4;
 constexpr int kStandardError = 2;
 
 /// Writes each line whole, with nothing held back, so the error stream
-/// interleaves with a log in the order things happened.
+/// interleaves with a log in the order things happened. A line of usual
+/// length is written without allocating, as memory may be what ran out.
 class StandardErrorStream : public ErrorStream {
  public:
   void WriteLine(std::string_view line) override {
+    char room[512];
+    if (line.size() < sizeof room) {
+      std::memcpy(room, line.data(), line.size());
+      room[line.size()] = '\n';
+      WriteUnbuffered(kStandardError, std::string_view(room, line.size() + 1));
+      return;
+    }
     std::string bytes(line);
     bytes += '\n';
     WriteUnbuffered(kStandardError, bytes);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/diagnostics.h"
 #include "foundation/failure.h"
 #include "platform/host_program.h"
 #include "platform/interruption.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-/// The last-resort line where no screen can show it, made without allocating.
+/// The last-resort line where no screen can show it, and its line on the
+/// error stream, made without allocating.
 int LastResortWithoutScreen(int number) {
   char line[] = "Error   \n";
   int at = 6;
@@ -24,6 +26,8 @@ int LastResortWithoutScreen(int number) {
   line[at++] = static_cast<char>('0' + number % 10);
   line[at++] = '\n';
   listgen::WriteUnbuffered(STDOUT_FILENO, std::string_view(line, static_cast<std::size_t>(at)));
+  char error_line[listgen::kLastResortLineRoom];
+  listgen::WriteUnbuffered(STDERR_FILENO, listgen::LastResortLine(number, error_line));
   return number;
 }
 

@@ -1,5 +1,8 @@
 #include "run/run_sequence.h"
 
+#include <new>
+#include <string_view>
+
 #include "bulletin/bulletin_writer.h"
 #include "catalogue/category_list.h"
 #include "catalogue/fms_scan.h"
@@ -47,11 +50,25 @@ int RunPhases(RunState& state) {
   return 0;
 }
 
+/// Names on the error stream a failure that only the last-resort line
+/// showed. Memory may have run out: then the line is left to the screen and
+/// the exit status, which have told it already.
+void NameTheLastResort(ErrorStream& errors, int number) {
+  char room[kLastResortLineRoom];
+  std::string_view line = LastResortLine(number, room);
+  line.remove_suffix(1);  // the stream ends the line itself
+  try {
+    errors.WriteLine(line);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   Console& console = platform.console;
   std::vector<std::string> error_lines;
+  bool lines_complete = false;  // false once the last resort ended the run
   int status = WithLastResort(console, [&] {
     RunState state(platform);
     console.Clear();
@@ -61,11 +78,13 @@ int RunListgen(const std::vector<std::string>& arguments, const Platform& platfo
         console, [&] { return RunPhases(state); },
         [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
     error_lines = state.diagnostics.Lines();
+    lines_complete = true;
     return result;
   });
   console.Finish();
   if (platform.errors != nullptr) {
     for (const std::string& line : error_lines) platform.errors->WriteLine(line);
+    if (!lines_complete) NameTheLastResort(*platform.errors, status);
   }
   return status;
 }

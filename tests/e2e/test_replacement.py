@@ -340,6 +340,8 @@ def case_allocation_failure(listgen, ck):
                 ck.expect("Error 7" in text or "ERROR 7, OUT OF MEMORY" in text,
                           f"{what}: neither the report nor the last-resort line:\n{text!r}")
                 ends["last-resort line" if "Error 7" in text else "error report"] = n
+                ck.expect(b"error 7 (OUT OF MEMORY)" in result.err,
+                          f"{what}: the error stream does not name error 7: {result.err!r}")
                 bulletin = os.path.join(work, "BULLETIN.TXT")
                 if read(bulletin) != OLD_BULLETIN:  # the closing lines failed: it was written
                     check_bulletin(ck, bulletin)
