@@ -19,10 +19,8 @@ CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot)
   for (std::int64_t slot = 1; slot <= last_slot; ++slot) {
     const std::string& code = table[slot].CategoryCode;
     if (code.size() > ListingReader::kEndingLength) continue;
-    const auto [entry, added] = codes.try_emplace(KeyOf(code), static_cast<int>(codes.size()));
-    if (added) slots_of_.emplace_back();
+    const auto entry = codes.try_emplace(KeyOf(code), static_cast<int>(codes.size())).first;
     code_of_slot_[static_cast<std::size_t>(slot)] = entry->second;
-    slots_of_[static_cast<std::size_t>(entry->second)].push_back(static_cast<std::uint16_t>(slot));
   }
   code_count_ = codes.size();
   buckets_.resize(std::bit_ceil(std::max<std::size_t>(16, codes.size() * 4)));
@@ -42,11 +40,15 @@ std::string CodeIndex::EndingOf(std::uint32_t key) {
   return ending;
 }
 
-std::span<const std::uint16_t> CodeIndex::SlotsFor(std::string_view ending) const {
-  if (ending.size() > ListingReader::kEndingLength) return {};  // no such code is indexed
+std::vector<std::int64_t> CodeIndex::SlotsFor(std::string_view ending) const {
+  std::vector<std::int64_t> slots;
+  if (ending.size() > ListingReader::kEndingLength) return slots;  // no such code is indexed
   const int code = CodeOf(KeyOf(ending));
-  if (code == kNoCode) return {};
-  return slots_of_[static_cast<std::size_t>(code)];
+  if (code == kNoCode) return slots;
+  for (std::size_t slot = 1; slot < code_of_slot_.size(); ++slot) {
+    if (code_of_slot_[slot] == code) slots.push_back(static_cast<std::int64_t>(slot));
+  }
+  return slots;
 }
 
 void UnmatchedEndings::Add(const UnmatchedEndings& later) {
@@ -202,7 +204,7 @@ struct Stretch {
   std::uint64_t begin;
   std::uint64_t end;
   ListingTally tally;
-  ListingMarks marks;
+  LineEnds line_ends;
   std::optional<std::uint64_t> open_line;    ///< see ListingReader::open_line
   std::optional<std::uint64_t> first_break;  ///< see ListingReader::first_break
   bool met_end_mark = false;
@@ -253,7 +255,7 @@ class Stretches {
       Stretch& stretch = stretches_[i];
       if (stretch.failure) std::rethrow_exception(stretch.failure);
       bool met_end_mark = stretch.met_end_mark;
-      ListingMarks marks = stretch.marks;
+      LineEnds line_ends = stretch.line_ends;
       std::optional<std::uint64_t> open_line = stretch.open_line;
       if (!stretch.stopped && total.CanAppend(stretch.tally)) {
         total.Append(stretch.tally);
@@ -263,10 +265,10 @@ class Stretches {
                              options.WindowFor(1));
         met_end_mark =
             reader.ForEachLine([&](const ListingLine& line) { return total.Credit(line); });
-        marks = reader.marks();
+        line_ends = reader.line_ends();
         open_line = reader.open_line();
       }
-      Note(marks);
+      line_ends_.Add(line_ends);
       if (met_end_mark) break;
       if (open_line) {
         // The stretches the line covers have no line of their own; the one
@@ -275,7 +277,7 @@ class Stretches {
         for (; next < stretches_.size() && !stretches_[next].first_break; ++next) {
           // One pass would have failed reading the line, as this stretch did.
           if (stretches_[next].failure) std::rethrow_exception(stretches_[next].failure);
-          Note(stretches_[next].marks);
+          line_ends_.Add(stretches_[next].line_ends);
         }
         const bool ended = next < stretches_.size();
         const std::uint64_t line_end = ended ? *stretches_[next].first_break : file.Size();
@@ -285,7 +287,7 @@ class Stretches {
     }
   }
 
-  const ListingMarks& marks() const { return marks_; }
+  const LineEnds& line_ends() const { return line_ends_; }
 
  private:
   void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i) {
@@ -300,7 +302,7 @@ class Stretches {
         return !stopped;
       });
       stretch.stopped = stopped || stretch.cancelled.load();
-      stretch.marks = reader->marks();
+      stretch.line_ends = reader->line_ends();
       stretch.open_line = reader->open_line();
       if (stretch.met_end_mark) CancelAfter(i);
     } catch (...) {
@@ -309,11 +311,6 @@ class Stretches {
     }
     // A failure at a line comes after the end of the line the stretch started in.
     if (reader) stretch.first_break = reader->first_break();
-  }
-
-  void Note(const ListingMarks& marks) {
-    marks_.carriage_return |= marks.carriage_return;
-    marks_.line_feed |= marks.line_feed;
   }
 
   /// Credits the line from `begin` to `end` (excluded), read at its ends.
@@ -355,7 +352,7 @@ class Stretches {
   }
 
   std::deque<Stretch> stretches_;  // in place: each has a flag the others set
-  ListingMarks marks_;
+  LineEnds line_ends_;
 };
 
 }  // namespace
@@ -366,11 +363,10 @@ void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   PositionalInput* at_offsets = file.AtOffsets();
   Stretches stretches(at_offsets, index, table, bound, options);
   ListingTally tally(index, table, bound, true);
-  ListingMarks marks;
+  LineEnds line_ends;
   auto count_in_order = [&](ListingReader reader) {
     reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
-    marks.carriage_return |= reader.marks().carriage_return;
-    marks.line_feed |= reader.marks().line_feed;
+    line_ends = reader.line_ends();
   };
   if (stretches.empty() && at_offsets != nullptr) {
     // One pass over a regular file: at offsets too, to see it in place.
@@ -382,12 +378,12 @@ void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
     stretches.Read(*at_offsets, options);
     tally = ListingTally(index, table, bound, false);
     stretches.AddUp(*at_offsets, options, tally);
-    marks = stretches.marks();
+    line_ends = stretches.line_ends();
   }
   tally.WriteTo(table);
   if (summary != nullptr) {
     tally.Summarise(*summary);
-    summary->line_ends = LineEnds{marks.carriage_return, marks.line_feed};
+    summary->line_ends = line_ends;
   }
 }
 

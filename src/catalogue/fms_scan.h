@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +49,7 @@ class CodeIndex {
   }
   std::size_t code_count() const { return code_count_; }
   /// The slots, in ascending order, whose code equals `ending` byte for byte.
-  std::span<const std::uint16_t> SlotsFor(std::string_view ending) const;
+  std::vector<std::int64_t> SlotsFor(std::string_view ending) const;
   /// For each slot from 1, its code number or kNoCode.
   const std::vector<int>& code_of_slot() const { return code_of_slot_; }
 
@@ -69,8 +68,7 @@ class CodeIndex {
 
   std::vector<Bucket> buckets_;
   std::size_t code_count_ = 0;
-  std::vector<int> code_of_slot_;                     // by slot, from 0
-  std::vector<std::vector<std::uint16_t>> slots_of_;  // by code
+  std::vector<int> code_of_slot_;  // by slot, from 0
 };
 
 /// How many lines ended in each ending that matched no code, kept for a
@@ -150,7 +148,7 @@ class ListingTally {
     } else if (ReadPlainSizeField(SizeField(line), plain)) {
       counts.last_size = static_cast<double>(plain);  // at most nine digits: always exact
       counts.bytes += counts.last_size;
-    } else if (!CreditOtherSize(counts, SizeFieldToNumber(SizeField(line)))) {
+    } else if (!CreditOtherSize(counts, ReadSizeValue(SizeField(line)))) {
       --lines_;  // not counted: the line is to be credited again in order
       return false;
     }

@@ -27,12 +27,6 @@ struct ListingLine {
   std::size_t length = 0;
 };
 
-/// What a reader met besides the lines themselves.
-struct ListingMarks {
-  bool carriage_return = false;  ///< a line ended at a CR
-  bool line_feed = false;        ///< an LF anywhere in the data
-};
-
 /// Reads a listing in large blocks and hands over its lines one by one,
 /// without ever holding a whole line: a line of any length costs 24 bytes.
 /// Lines end at CR (which takes one following LF); a lone LF is an ordinary
@@ -71,8 +65,9 @@ class ListingReader {
   template <typename OnLine>
   bool ForEachLine(OnLine&& on_line);
 
-  /// What the lines read so far held.
-  const ListingMarks& marks() const { return marks_; }
+  /// The line ends of what was read so far: a line that ended at a CR, an
+  /// LF anywhere in the data.
+  const LineEnds& line_ends() const { return line_ends_; }
 
   /// Where the range's last line starts when it runs on past the range: the
   /// reader then stops there, and the line ends at the first line end that a
@@ -135,7 +130,7 @@ class ListingReader {
   std::uint64_t offset_ = 0;
   std::uint64_t end_ = UINT64_MAX;
   const std::atomic<bool>* cancelled_ = nullptr;
-  ListingMarks marks_;
+  LineEnds line_ends_;
   static constexpr std::uint64_t kNoOpenLine = UINT64_MAX;
   std::uint64_t open_line_ = kNoOpenLine;
   std::optional<std::uint64_t> first_break_;
@@ -285,8 +280,8 @@ template <typename OnLine>
     // Notes an LF in what was read of the block, up to `read_to`: a reader
     // that stops leaves the rest to another.
     auto note_line_feed = [&](const char* read_to) {
-      if (!marks_.line_feed) {
-        marks_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(read_to - block));
+      if (!line_ends_.line_feed) {
+        line_ends_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(read_to - block));
       }
     };
     if (line_feed_may_follow && size > 0 && *line_start == kLineFeed) ++line_start;
@@ -320,7 +315,7 @@ template <typename OnLine>
     met_mark = mark != nullptr;
     const char* end = met_mark ? mark : block + size;
     note_line_feed(stopped ? line_start : end);
-    if (line_start != block) marks_.carriage_return = true;
+    if (line_start != block) line_ends_.carriage_return = true;
     if (stopped) return false;
     if (inside_earlier_line && met_mark) {
       first_break_ = block_offset + static_cast<std::uint64_t>(end - block);

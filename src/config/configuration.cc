@@ -45,7 +45,7 @@ std::string SettleConfigFileName(std::string_view command_tail) {
 }
 
 std::string_view ApplyConfigurationLine(std::string_view line, Settings& settings) {
-  if (line.empty() || line.front() == '*' || line.front() == ';') return {};
+  if (IsCommentLine(line)) return {};
   std::string_view set;
   for (const Key& key : kKeys) {
     if (line.size() < key.name.size() ||

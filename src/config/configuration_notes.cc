@@ -37,7 +37,7 @@ bool StartsWithKey(std::string_view upper) {
 bool RunsOnFromTheKey(std::string_view after_key) {
   if (after_key.empty()) return false;
   const char c = after_key.front();
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_';
 }
 
 void NoteValue(Diagnostics& diagnostics, const std::string& where, std::string_view key,
@@ -88,7 +88,7 @@ std::string_view NearMissKey(std::string_view word) {
 
 void NoteConfigurationLine(Diagnostics& diagnostics, const std::string& where,
                            std::string_view line, std::string_view key) {
-  if (line.empty() || line.front() == '*' || line.front() == ';') return;
+  if (IsCommentLine(line)) return;
   const std::string upper = UpperCase(line);
   if (!key.empty()) {
     NoteValue(diagnostics, where, key, std::string_view(upper).substr(key.size()));

@@ -11,6 +11,11 @@ namespace listgen {
 /// The configuration keys, in the order a line is compared with them.
 inline constexpr std::string_view kKeyNames[] = {"WORKDIR", "CATDIR", "FMSDIR", "OUTPUTFILE"};
 
+/// An empty line, or a comment: one that begins with "*" or ";".
+inline bool IsCommentLine(std::string_view line) {
+  return line.empty() || line.front() == '*' || line.front() == ';';
+}
+
 /// Warns about a configuration line that looks meant to set something it
 /// does not (a key after blanks, a near miss such as CAT_DIR), or that sets
 /// `key` to a value holding what was not meant to be part of it (a "=" or a

@@ -7,7 +7,6 @@
 
 #include "config/configuration.h"
 #include "config/configuration_notes.h"
-#include "foundation/error_table.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
 
@@ -30,8 +29,7 @@ std::string WhyNotFound(const RunState& state, std::string_view key, const std::
   try {
     state.files.OpenForReading(value);
   } catch (const Failure& failure) {
-    if (!failure.detail().empty()) return failure.detail();
-    if (const ErrorEntry* entry = FindError(failure.number())) return std::string(entry->meaning);
+    if (std::string reason = failure.Reason(); !reason.empty()) return reason;
   }
   return "the directory search does not find it under this name (hidden files and directories "
          "are never found)";

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "foundation/text.h"
+
 namespace listgen {
 
 std::string ShellQuoted(const std::string& path) {
   const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    return IsAsciiLetter(c) || IsAsciiDigit(c) ||
            std::string_view("._/-+,:@").find(c) != std::string_view::npos;
   });
   if (plain) return path;

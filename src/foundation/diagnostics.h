@@ -31,6 +31,11 @@ struct LineEnds {
   /// Line feeds but no carriage return: a file saved with Unix line ends,
   /// which reads as one single line.
   bool LineFeedsOnly() const { return line_feed && !carriage_return; }
+  /// Adds what a later part of the same data held.
+  void Add(const LineEnds& later) {
+    carriage_return = carriage_return || later.carriage_return;
+    line_feed = line_feed || later.line_feed;
+  }
 };
 
 /// Where the error stream's lines go, each written whole.

@@ -12,6 +12,12 @@ Failure::Failure(int number, std::uint32_t location, std::string detail)
       location_(location),
       detail_(std::move(detail)) {}
 
+std::string Failure::Reason() const {
+  if (!detail_.empty()) return detail_;
+  const ErrorEntry* entry = FindError(number_);
+  return entry != nullptr ? std::string(entry->meaning) : std::string();
+}
+
 std::uint32_t LocationOf(const std::source_location& where) {
   // FNV-1a over the file's base name and the line, so the number does not
   // depend on where the source tree was checked out.

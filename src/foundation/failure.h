@@ -10,7 +10,6 @@
 
 namespace listgen {
 
-
 /// Numbers from this one up are fatal: they bypass the error trap.
 inline constexpr int kFirstFatalErrorNumber = 241;
 
@@ -25,6 +24,9 @@ class Failure : public std::runtime_error {
   std::uint32_t location() const { return location_; }
   /// Empty when the raiser gave no reason.
   const std::string& detail() const { return detail_; }
+  /// Why it arose in plain words: the raiser's reason, else what the error
+  /// table says the number means; empty for a number outside the table.
+  std::string Reason() const;
 
  private:
   int number_;

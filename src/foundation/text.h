@@ -10,6 +10,11 @@ namespace listgen {
 /// field); a longer one raises error 14.
 inline constexpr std::size_t kMaxTextLength = 65536;
 
+/// True for the ASCII letters A-Z and a-z.
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+/// True for the digits 0-9.
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 /// Capitals for a-z and the seven code page 437 letters that have them.
 std::string UpperCase(std::string_view text);
 

@@ -7,16 +7,15 @@
 #include <string>
 
 #include "foundation/failure.h"
+#include "foundation/text.h"
 
 namespace listgen {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 /// Value of `c` as a digit of `radix`, or -1.
 int DigitValue(char c, int radix) {
   int value = -1;
-  if (IsDigit(c)) {
+  if (IsAsciiDigit(c)) {
     value = c - '0';
   } else if (c >= 'A' && c <= 'F') {
     value = c - 'A' + 10;
@@ -57,7 +56,7 @@ std::string DecimalForm(std::string_view text) {
   bool digits = false;
   bool point = false;
   for (; i < text.size(); ++i) {
-    if (IsDigit(text[i])) {
+    if (IsAsciiDigit(text[i])) {
       digits = true;
     } else if (text[i] == '.' && !point) {
       point = true;
@@ -72,7 +71,7 @@ std::string DecimalForm(std::string_view text) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
     std::size_t first_digit = j;
-    while (j < text.size() && IsDigit(text[j])) exponent += text[j++];
+    while (j < text.size() && IsAsciiDigit(text[j])) exponent += text[j++];
     if (j > first_digit) form += exponent;
   }
   return form;
@@ -113,7 +112,7 @@ std::optional<double> WholeDecimal(std::string_view text) {
   long scale = 0;
   bool point = false;
   for (; i < text.size(); ++i) {
-    if (IsDigit(text[i])) {
+    if (IsAsciiDigit(text[i])) {
       if (++digits > kMostDigits) return std::nullopt;
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
       if (point) --scale;
@@ -129,7 +128,7 @@ std::optional<double> WholeDecimal(std::string_view text) {
     bool negative_exponent = false;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative_exponent = text[j++] == '-';
     long exponent = 0;
-    for (int exponent_digits = 0; j < text.size() && IsDigit(text[j]); ++j) {
+    for (int exponent_digits = 0; j < text.size() && IsAsciiDigit(text[j]); ++j) {
       if (++exponent_digits > 4) return std::nullopt;
       exponent = exponent * 10 + (text[j] - '0');
     }

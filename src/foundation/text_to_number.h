@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/text.h"
+
 namespace listgen {
 
 /// The number a text starts with. Leading spaces, tabs and line feeds are
@@ -47,7 +49,7 @@ inline bool SpacesThenDigits(std::uint64_t bytes, std::uint64_t& value) {
 /// digits, without a general conversion; false for every other form.
 inline bool ReadPlainSizeField(std::string_view field, std::uint64_t& value) {
   if constexpr (std::endian::native == std::endian::little) {
-    if (field.size() == 9 && field[8] >= '0' && field[8] <= '9') {
+    if (field.size() == 9 && IsAsciiDigit(field[8])) {
       std::uint64_t first_eight;
       std::memcpy(&first_eight, field.data(), sizeof first_eight);
       if (internal::SpacesThenDigits(first_eight, value)) {

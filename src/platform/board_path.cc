@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/failure.h"
+#include "foundation/text.h"
 #include "platform/wildcard.h"
 
 namespace listgen {
@@ -17,8 +18,6 @@ namespace {
 constexpr std::size_t kMaxComponent = 255;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -76,7 +75,7 @@ std::optional<std::string> MappedDrive(char letter) {
 BoardPath SplitBoardPath(const std::string& path) {
   BoardPath parts;
   std::string_view rest = path;
-  if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) {
+  if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
     parts.drive = Upper(rest[0]);
     parts.drive_root = MappedDrive(rest[0]);
     rest.remove_prefix(2);

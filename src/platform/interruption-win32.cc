@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/interruption.h"
+#include "platform/win32_host.h"
 
 namespace listgen {
 namespace {
@@ -15,7 +16,7 @@ Prepared prepared;
 
 /// Ctrl+C, Ctrl+Break or a closed console window: the console gets its own
 /// colours back, and Windows then ends the run as it ends any program. A
-/// temporary bulletin left behind is removed by the next run.
+/// temporary bulletin left behind is removed by a later run.
 BOOL WINAPI OnConsoleEvent(DWORD) {
   if (prepared.console != INVALID_HANDLE_VALUE) {
     SetConsoleTextAttribute(prepared.console, prepared.attributes);
@@ -37,8 +38,7 @@ void ArmInterruption(int terminal, std::string_view) {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-void WriteUnbuffered(int fd, std::string_view bytes) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+void WriteAllToHandle(void* handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -47,6 +47,10 @@ void WriteUnbuffered(int fd, std::string_view bytes) {
     }
     bytes.remove_prefix(written);
   }
+}
+
+void WriteUnbuffered(int fd, std::string_view bytes) {
+  WriteAllToHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), bytes);
 }
 
 }  // namespace listgen

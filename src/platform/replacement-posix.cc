@@ -185,8 +185,7 @@ class PosixOutputFile : public OutputFile {
     } else {
       RaiseErrno(errno);
     }
-    ForgetTemporary();
-    temporary_.clear();  // the name is no longer ours
+    LetGoOfTemporary();
     return false;
   }
 
@@ -220,8 +219,7 @@ class PosixOutputFile : public OutputFile {
       RaiseErrno(errno);
     }
     ReplacementBegun();
-    ForgetTemporary();
-    temporary_.clear();
+    LetGoOfTemporary();
     return true;
   }
 
@@ -253,12 +251,18 @@ class PosixOutputFile : public OutputFile {
     if (calls_.Close(fd) != 0 && report) RaiseErrno(errno);
   }
 
+  /// The temporary's name is no longer this run's to remove: renamed over
+  /// the bulletin, removed, or another run's.
+  void LetGoOfTemporary() {
+    ForgetTemporary();
+    temporary_.clear();
+  }
+
   void Discard() {
     if (fd_ >= 0) calls_.Close(std::exchange(fd_, -1));
     if (!temporary_.empty()) {
       calls_.UnlinkAt(directory_, temporary_.c_str());
-      temporary_.clear();
-      ForgetTemporary();
+      LetGoOfTemporary();
     }
   }
 

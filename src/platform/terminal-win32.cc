@@ -4,6 +4,7 @@
 
 #include "foundation/cp437.h"
 #include "platform/terminal.h"
+#include "platform/win32_host.h"
 
 namespace listgen {
 namespace {
@@ -21,15 +22,7 @@ class HandleOutputStream : public OutputStream {
   }
 
   void Flush() override {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      DWORD written = 0;
-      DWORD size = static_cast<DWORD>(buffer_.size() - done);
-      if (!WriteFile(handle_, buffer_.data() + done, size, &written, nullptr) || written == 0) {
-        break;
-      }
-      done += written;
-    }
+    WriteAllToHandle(handle_, buffer_);
     buffer_.clear();
   }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <source_location>
 #include <string>
+#include <string_view>
 
 #include "foundation/file_system.h"
 
@@ -20,6 +21,11 @@ int ErrorNumberForWin32Error(unsigned long code);
 /// located at the caller.
 [[noreturn]] void RaiseWin32Error(unsigned long code,
                                   std::source_location where = std::source_location::current());
+
+/// Writes all of `bytes` to the handle (a HANDLE), giving up where a write
+/// fails: for the screen and the error stream, which have nowhere to report
+/// a failure to.
+void WriteAllToHandle(void* handle, std::string_view bytes);
 
 /// Opens the host file `target` to be replaced as a whole, through a
 /// temporary file in its directory.

@@ -54,9 +54,8 @@ std::string Reason(const RunState& state, const Failure& failure) {
   if (!subject.setting.empty() && subject.value.empty()) {
     return WhyEmpty(state, subject.setting);
   }
-  if (!failure.detail().empty()) return failure.detail();
-  const ErrorEntry* entry = FindError(failure.number());
-  return entry != nullptr ? std::string(entry->meaning) : "a failure listgen has no words for";
+  std::string reason = failure.Reason();
+  return reason.empty() ? "a failure listgen has no words for" : reason;
 }
 
 /// ": error N (MESSAGE)", the message as the error report shows it.

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <charconv>
 #include <exception>
 #include <new>
 #include <string>
@@ -19,13 +20,11 @@ namespace {
 /// The last-resort line where no screen can show it, and its line on the
 /// error stream, made without allocating.
 int LastResortWithoutScreen(int number) {
-  char line[] = "Error   \n";
-  int at = 6;
-  if (number >= 100) line[at++] = static_cast<char>('0' + number / 100);
-  if (number >= 10) line[at++] = static_cast<char>('0' + number / 10 % 10);
-  line[at++] = static_cast<char>('0' + number % 10);
-  line[at++] = '\n';
-  listgen::WriteUnbuffered(STDOUT_FILENO, std::string_view(line, static_cast<std::size_t>(at)));
+  char line[24] = "Error ";
+  char* end = std::to_chars(line + 6, line + sizeof line - 1, number).ptr;
+  *end++ = '\n';
+  listgen::WriteUnbuffered(STDOUT_FILENO,
+                           std::string_view(line, static_cast<std::size_t>(end - line)));
   char error_line[listgen::kLastResortLineRoom];
   listgen::WriteUnbuffered(STDERR_FILENO, listgen::LastResortLine(number, error_line));
   return number;
