@@ -32,13 +32,19 @@ DOS_FMSDIR = "C:\\RBBS\\FMS.LST"
 DOS_OUTPUT = "C:\\RBBS\\BULLETIN.TXT"
 
 
-def lower_case_board(root):
-    """A board as an emulator's folder holds it: srv/rbbs with lower-case names."""
-    board = os.path.join(root, "srv", "rbbs")
+def write_lower_case_board(board):
+    """A board as an emulator's folder holds it, in the new directory `board`:
+    lower-case names, and a configuration that names them on drive C."""
     os.makedirs(board)
     write(os.path.join(board, "cats.lst"), cats_bytes())
     write(os.path.join(board, "fms.lst"), fms_bytes())
     write(os.path.join(board, "listgen.cfg"), cfg_bytes(DOS_CATDIR, DOS_FMSDIR, DOS_OUTPUT))
+
+
+def lower_case_board(root):
+    """The emulator's board in `root`/srv/rbbs."""
+    board = os.path.join(root, "srv", "rbbs")
+    write_lower_case_board(board)
     return board
 
 

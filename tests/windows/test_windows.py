@@ -56,6 +56,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from e2e_lib import (OLD_BULLETIN, SkipCase, TempDir, cats_bytes, cfg_bytes,  # noqa: E402
                      check_bulletin, check_exit, clean_env, fms_bytes, leftover_temporaries,
                      main, read, run_pipe, write, write_board)
+from test_drive_letters import (DOS_CATDIR, DOS_FMSDIR, DOS_OUTPUT,  # noqa: E402
+                                bulletin_without_date, lower_case_board, write_lower_case_board)
 from test_host_faults import (expect_entry_failure, expect_error, expect_old_bulletin,  # noqa: E402
                               expect_success_named)
 
@@ -72,11 +74,6 @@ def missing_drive():
         if not os.path.lexists(os.path.join(devices, letter.lower() + ":")):
             return letter
     raise AssertionError("every drive letter from Q to Y is in use in the Wine prefix")
-
-
-def without_date(bulletin):
-    lines = bulletin.split(b"\r\n")
-    return lines[:1] + lines[2:]
 
 
 def case_example_board(listgen, ck):
@@ -98,32 +95,23 @@ def case_example_board(listgen, ck):
         ck.equal(result.err, b"", "stderr")
         bulletins = [read(os.path.join(trees[build], "examples", "board", "BULLETIN.TXT"))
                      for build in ("windows", "posix")]
-        ck.equal(without_date(bulletins[0]), without_date(bulletins[1]),
+        ck.equal(bulletin_without_date(bulletins[0]), bulletin_without_date(bulletins[1]),
                  "bulletin of listgen.exe and of the POSIX build")
-
-
-def lower_case_board(directory):
-    os.makedirs(directory)
-    write(os.path.join(directory, "cats.lst"), cats_bytes())
-    write(os.path.join(directory, "fms.lst"), fms_bytes())
-    write(os.path.join(directory, "listgen.cfg"),
-          cfg_bytes("C:\\RBBS\\CATS.LST", "C:\\RBBS\\FMS.LST", "C:\\RBBS\\BULLETIN.TXT"))
 
 
 def case_drive_c_board(listgen, ck):
     rbbs = os.path.join(os.environ["WINEPREFIX"], "drive_c", "rbbs")
     shutil.rmtree(rbbs, ignore_errors=True)
-    lower_case_board(rbbs)
-    dos = dict(cfg_name="C:\\RBBS\\LISTGEN.CFG", catdir="C:\\RBBS\\CATS.LST",
-               fmsdir="C:\\RBBS\\FMS.LST", output="C:\\RBBS\\BULLETIN.TXT")
+    write_lower_case_board(rbbs)
+    dos = dict(cfg_name="C:\\RBBS\\LISTGEN.CFG", catdir=DOS_CATDIR, fmsdir=DOS_FMSDIR,
+               output=DOS_OUTPUT)
     try:
         with TempDir() as work:
             result = run_pipe(listgen, ["C:\\RBBS\\LISTGEN.CFG"], work)
             expect_success_named(ck, result, "board on drive C", **dos)
             check_bulletin(ck, os.path.join(rbbs, "BULLETIN.TXT"))
             # The same configuration with drive C mapped onto a copy elsewhere.
-            board = os.path.join(work, "srv", "rbbs")
-            lower_case_board(board)
+            board = lower_case_board(work)
             env = clean_env(LISTGEN_DRIVE_C=windows_path(os.path.join(work, "srv")))
             result = run_pipe(listgen, ["C:\\RBBS\\LISTGEN.CFG"], work, env=env)
             expect_success_named(ck, result, "drive C mapped by LISTGEN_DRIVE_C", **dos)
