@@ -22,24 +22,21 @@ namespace internal {
 
 constexpr std::uint64_t EachByte(std::uint8_t byte) { return 0x0101010101010101ull * byte; }
 
-/// Eight bytes of a size field, first in the lowest byte, read as a number
-/// when they are spaces followed by digits; false for any other form.
-inline bool SpacesThenDigits(std::uint64_t bytes, std::uint64_t& value) {
-  // 0x01 in each byte that is a space, found exactly (no carry between bytes).
-  const std::uint64_t v = bytes ^ EachByte(' ');
-  const std::uint64_t low7 = EachByte(0x7F);
-  const std::uint64_t spaces = ~(((v & low7) + low7) | v | low7) >> 7;
-  const std::uint64_t space_run = spaces * 0xFF;
-  if ((space_run & (space_run + 1)) != 0) return false;  // a space after a non-space
-  const std::uint64_t digits = bytes + spaces * 0x10;    // spaces become leading zeros
-  if ((digits & EachByte(0xF0)) != EachByte(0x30)) return false;
-  if ((((digits & EachByte(0x0F)) + EachByte(0x06)) & EachByte(0xF0)) != 0) return false;
+/// Eight bytes, first in the lowest byte, read as a number when they are all
+/// digits once the spaces in their lowest `spaces` bits (fewer than 64) are
+/// read as '0'; false for any other form.
+inline bool EightDigits(std::uint64_t bytes, unsigned spaces, std::uint64_t& value) {
+  const std::uint64_t low = (std::uint64_t{1} << spaces) - 1;
+  const std::uint64_t digits = bytes | (low & EachByte(0x10));  // ' ' | 0x10 is '0'
+  const std::uint64_t high = EachByte(0xF0);
+  if (((digits & high) | (((digits + EachByte(0x06)) & high) >> 4)) != EachByte(0x33)) {
+    return false;  // some byte is not a digit
+  }
   // Eight digits at once: pairs, then fours, then the whole.
-  std::uint64_t n = digits - EachByte('0');
-  n = (n * 10) + (n >> 8);
-  n = (((n & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-       (((n >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
-  value = n;
+  std::uint64_t n = digits & EachByte(0x0F);
+  n = (n * (10 * 256 + 1)) >> 8;
+  n = ((n & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1)) >> 16;
+  value = ((n & 0x0000FFFF0000FFFFull) * (10000 * 4294967296ull + 1)) >> 32;
   return true;
 }
 
@@ -49,14 +46,21 @@ inline bool SpacesThenDigits(std::uint64_t bytes, std::uint64_t& value) {
 /// digits, without a general conversion; false for every other form.
 inline bool ReadPlainSizeField(std::string_view field, std::uint64_t& value) {
   if constexpr (std::endian::native == std::endian::little) {
-    if (field.size() == 9 && IsAsciiDigit(field[8])) {
-      std::uint64_t first_eight;
-      std::memcpy(&first_eight, field.data(), sizeof first_eight);
-      if (internal::SpacesThenDigits(first_eight, value)) {
-        value = value * 10 + static_cast<std::uint64_t>(field[8] - '0');
-        return true;
-      }
-    }
+    if (field.size() != 9) return false;
+    const char first = field[0];
+    const bool leading_digit = IsAsciiDigit(first);
+    if (!leading_digit && first != ' ') return false;
+    std::uint64_t last_eight;
+    std::memcpy(&last_eight, field.data() + 1, sizeof last_eight);
+    // After a leading space, the spaces before the first other byte count as
+    // zeros. A digit differs from a space in bit 4 or below, so the bits
+    // counted stop short of the first digit's bit 4.
+    const std::uint64_t non_spaces = last_eight ^ internal::EachByte(' ');
+    if (non_spaces == 0) return false;  // no digit at all
+    const unsigned spaces = leading_digit ? 0u : static_cast<unsigned>(std::countr_zero(non_spaces));
+    if (!internal::EightDigits(last_eight, spaces, value)) return false;
+    if (leading_digit) value += static_cast<std::uint64_t>(first - '0') * 100000000;
+    return true;
   }
   return false;
 }

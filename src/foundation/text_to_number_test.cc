@@ -87,5 +87,46 @@ TEST(SizeFieldToNumber, AgreesWithTheFullGrammarAndTellsWholeNumbers) {
   EXPECT_EQ(testing::ErrorRaisedBy([] { SizeFieldToNumber("1E400"); }), kOverflow);
 }
 
+// The fast reading of a size field takes exactly the fields of nine
+// characters that are spaces followed by at least one digit, and reads them
+// as the full conversion does: every field over a small alphabet, and every
+// byte value at every place of a plain field.
+TEST(ReadPlainSizeField, TakesExactlySpacesThenDigitsAndReadsThemAsTheGrammarDoes) {
+  auto is_plain = [](const std::string& field) {
+    const std::size_t digits = field.find_first_not_of(' ');
+    return field.size() == 9 && digits != std::string::npos &&
+           field.find_first_not_of("0123456789", digits) == std::string::npos;
+  };
+  auto check = [&](const std::string& field) {
+    std::uint64_t value = 0;
+    const bool read = ReadPlainSizeField(field, value);
+    EXPECT_EQ(read, is_plain(field)) << '"' << field << '"';
+    if (read) {
+      EXPECT_EQ(static_cast<double>(value), TextToNumber(field)) << '"' << field << '"';
+    }
+  };
+  const std::string alphabet = " 09/:-";
+  std::string field(9, ' ');
+  for (std::size_t combination = 0; combination < 10077696; combination += 7) {  // 6^9, a seventh
+    std::size_t rest = combination;
+    for (char& c : field) {
+      c = alphabet[rest % alphabet.size()];
+      rest /= alphabet.size();
+    }
+    check(field);
+  }
+  for (const std::string plain : {"    12345", "987654321", "        7", " 10000000"}) {
+    for (std::size_t place = 0; place < plain.size(); ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string changed = plain;
+        changed[place] = static_cast<char>(byte);
+        check(changed);
+      }
+    }
+  }
+  check("12345678");    // too short
+  check("1234567890");  // too long
+}
+
 }  // namespace
 }  // namespace listgen
