@@ -51,6 +51,18 @@ std::vector<std::int64_t> CodeIndex::SlotsFor(std::string_view ending) const {
   return slots;
 }
 
+void UnmatchedEndings::Grow() {
+  constexpr std::size_t kFirstSize = 64;
+  const std::size_t size = std::clamp(2 * entries_.size(), kFirstSize, 2 * kCapacity);
+  if (size == entries_.size()) return;
+  std::vector<Entry> kept(size);
+  kept.swap(entries_);
+  used_ = 0;
+  for (const Entry& entry : kept) {
+    if (entry.key != CodeIndex::kNoKey) Count(entry.key, entry.lines);
+  }
+}
+
 void UnmatchedEndings::Add(const UnmatchedEndings& later) {
   for (const Entry& entry : later.entries_) {
     if (entry.key != CodeIndex::kNoKey) Count(entry.key, entry.lines);
@@ -223,8 +235,9 @@ class Stretches {
             std::int64_t bound, const ScanOptions& options) {
     if (file == nullptr || bound > CategoryTable::kLastSlot || options.threads < 2) return;
     const std::uint64_t size = file->Size();
-    const std::uint64_t count = std::min<std::uint64_t>(
-        options.threads, size / std::max<std::uint64_t>(options.min_stretch, 1));
+    const std::uint64_t count =
+        std::min<std::uint64_t>(std::uint64_t{options.threads} * options.stretches_per_thread,
+                                size / std::max<std::uint64_t>(options.min_stretch, 1));
     if (count < 2) return;
     for (std::uint64_t i = 0; i < count; ++i) {
       stretches_.emplace_back(size * i / count, size * (i + 1) / count,
@@ -234,16 +247,24 @@ class Stretches {
 
   bool empty() const { return stretches_.empty(); }
 
-  /// Reads every stretch, each on a thread of its own where one can be had.
+  /// Reads every stretch: this thread and up to `options.threads` - 1
+  /// others each take the next stretch not yet taken, in listing order,
+  /// until none is left.
   void Read(PositionalInput& file, const ScanOptions& options) {
+    std::atomic<std::size_t> next{0};
+    auto read_the_next_ones = [this, &file, &options, &next] {
+      for (std::size_t i = next++; i < stretches_.size(); i = next++) ReadOne(file, options, i);
+    };
     std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < stretches_.size(); ++i) {
+    const std::size_t helpers = std::min<std::size_t>(options.threads, stretches_.size()) - 1;
+    for (std::size_t t = 0; t < helpers; ++t) {
       try {
-        threads.emplace_back([this, &file, &options, i] { ReadOne(file, options, i); });
+        threads.emplace_back(read_the_next_ones);
       } catch (const std::system_error&) {
-        ReadOne(file, options, i);  // no thread to be had: read it here
+        break;  // no more threads to be had: those started and this one read the rest
       }
     }
+    read_the_next_ones();
   }
 
   /// Adds up the stretches in order into `total`, as one pass would count:

@@ -78,8 +78,8 @@ class UnmatchedEndings {
  public:
   static constexpr std::size_t kCapacity = 4096;
 
-  UnmatchedEndings() : entries_(2 * kCapacity) {}
   void Count(std::uint32_t key, std::uint64_t lines = 1) {
+    if (2 * used_ >= entries_.size()) Grow();
     for (std::size_t bucket = CodeIndex::BucketOf(key, entries_.size());;
          bucket = (bucket + 1) & (entries_.size() - 1)) {
       Entry& entry = entries_[bucket];
@@ -105,6 +105,10 @@ class UnmatchedEndings {
     std::uint32_t key = CodeIndex::kNoKey;
     std::uint64_t lines = 0;
   };
+  /// Doubles the table, up to twice the capacity: it holds only as many
+  /// endings as were met, as each stretch of a parallel scan has one.
+  void Grow();
+
   std::vector<Entry> entries_;
   std::size_t used_ = 0;
 };
@@ -213,6 +217,11 @@ struct ScanOptions {
   /// The mapped window of a reader of a file read at offsets when it is the
   /// only reader at work; 0 copies every block.
   std::size_t window_size = ListingReader::kWindowSize;
+  /// A parallel scan cuts the listing into up to this many stretches for
+  /// each thread, and a thread takes the next one when it is done: a
+  /// processor that runs slower, or is taken by another program, then holds
+  /// up the end by one small stretch, not by a whole share.
+  unsigned stretches_per_thread = 4;
 
   /// The window of each of `readers` readers at work at once. Several copy
   /// their blocks: unmapping a window interrupts every processor that runs
