@@ -1,9 +1,10 @@
 // listgen_limit: the limit for reading a listing on this machine. Counts the carriage
 // returns of a file and nothing else, with as many threads as the affinity mask allows,
-// reading its stretch with pread into a page-aligned buffer, or, on one thread, seeing
-// the file through mapped windows of 2 MiB read in order (unmapping stalls the other
-// threads), comparing sixteen bytes at a time and summing the matches in vector
-// registers. listgen reads the same way and does its work on top.
+// each seeing its stretch through mapped windows read in order (2 MiB, smaller with more
+// than four threads so that all of them stay within 8 MiB) or, with more than eight
+// threads, reading it with pread into a page-aligned buffer (unmapping a window stalls
+// every other thread), comparing sixteen bytes at a time and summing the matches in
+// vector registers. listgen reads the same way and does its work on top.
 //
 //   listgen_limit FILE      prints the number of CRs
 
@@ -30,6 +31,8 @@ namespace {
 
 constexpr std::size_t kBlock = 128 * 1024;
 constexpr std::size_t kWindow = 2u << 20;
+constexpr std::size_t kMappedBudget = 4 * kWindow;
+constexpr unsigned kMostMappingThreads = 8;
 
 std::uint64_t CountCarriageReturns(const char* p, std::size_t size) {
   std::uint64_t count = 0;
@@ -86,9 +89,10 @@ int main(int argc, char** argv) {
     const std::uint64_t end = size * (i + 1) / threads;
     std::uint64_t count = 0;
     std::uint64_t at = size * i / threads;
-    while (threads == 1 && at < end) {
+    const std::size_t window_size = std::min(kWindow, kMappedBudget / threads);
+    while (threads <= kMostMappingThreads && at < end) {
       const std::uint64_t lead = at % page;
-      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, end - at));
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(window_size, end - at));
       void* window = mmap(nullptr, length + lead, PROT_READ, MAP_PRIVATE, fd,
                           static_cast<off_t>(at - lead));
       if (window == MAP_FAILED) break;  // read on with pread

@@ -256,7 +256,7 @@ class Stretches {
       for (std::size_t i = next++; i < stretches_.size(); i = next++) ReadOne(file, options, i);
     };
     std::vector<std::jthread> threads;
-    const std::size_t helpers = std::min<std::size_t>(options.threads, stretches_.size()) - 1;
+    const std::size_t helpers = ReadersAtOnce(options) - 1;
     for (std::size_t t = 0; t < helpers; ++t) {
       try {
         threads.emplace_back(read_the_next_ones);
@@ -311,12 +311,17 @@ class Stretches {
   const LineEnds& line_ends() const { return line_ends_; }
 
  private:
+  /// The threads that read stretches at once, this one included.
+  std::size_t ReadersAtOnce(const ScanOptions& options) const {
+    return std::min<std::size_t>(options.threads, stretches_.size());
+  }
+
   void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i) {
     Stretch& stretch = stretches_[i];
     std::optional<ListingReader> reader;
     try {
       reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled,
-                     options.WindowFor(stretches_.size()));
+                     options.WindowFor(ReadersAtOnce(options)));
       bool stopped = false;
       stretch.met_end_mark = reader->ForEachLine([&](const ListingLine& line) {
         stopped = !stretch.tally.Credit(line);

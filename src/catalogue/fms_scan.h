@@ -1,6 +1,7 @@
 #ifndef LISTGEN_CATALOGUE_FMS_SCAN_H_
 #define LISTGEN_CATALOGUE_FMS_SCAN_H_
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -223,10 +224,19 @@ struct ScanOptions {
   /// up the end by one small stretch, not by a whole share.
   unsigned stretches_per_thread = 4;
 
-  /// The window of each of `readers` readers at work at once. Several copy
-  /// their blocks: unmapping a window interrupts every processor that runs
-  /// one of the process's threads, which costs more than the copy saves.
-  std::size_t WindowFor(std::size_t readers) const { return readers > 1 ? 0 : window_size; }
+  /// The mapped windows of all the readers at work at once stay within this,
+  /// so that memory does not grow with the number of threads.
+  std::size_t mapped_budget = 4 * ListingReader::kWindowSize;
+  /// Readers beyond this many at once copy their blocks: unmapping a window
+  /// interrupts every processor that runs one of the process's threads,
+  /// which with many threads costs more than the copy saves.
+  static constexpr std::size_t kMostMappingReaders = 8;
+
+  /// The window of each of `readers` readers at work at once; 0 copies.
+  std::size_t WindowFor(std::size_t readers) const {
+    if (readers > kMostMappingReaders) return 0;
+    return std::min(window_size, mapped_budget / std::max<std::size_t>(readers, 1));
+  }
 
   /// One thread for each processor the run may use.
   static unsigned DefaultScanThreads();
