@@ -215,8 +215,8 @@ struct ScanOptions {
   /// No stretch of a parallel scan is smaller than this.
   std::uint64_t min_stretch = 16u << 20;
   std::size_t block_size = ListingReader::kBlockSize;
-  /// The mapped window of a reader of a file read at offsets when it is the
-  /// only reader at work; 0 copies every block.
+  /// The mapped window of a reader of a file read at offsets, the largest
+  /// WindowFor gives; 0 copies every block.
   std::size_t window_size = ListingReader::kWindowSize;
   /// A parallel scan cuts the listing into up to this many stretches for
   /// each thread, and a thread takes the next one when it is done: a

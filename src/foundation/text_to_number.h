@@ -57,7 +57,8 @@ inline bool ReadPlainSizeField(std::string_view field, std::uint64_t& value) {
     // counted stop short of the first digit's bit 4.
     const std::uint64_t non_spaces = last_eight ^ internal::EachByte(' ');
     if (non_spaces == 0) return false;  // no digit at all
-    const unsigned spaces = leading_digit ? 0u : static_cast<unsigned>(std::countr_zero(non_spaces));
+    const unsigned spaces =
+        leading_digit ? 0u : static_cast<unsigned>(std::countr_zero(non_spaces));
     if (!internal::EightDigits(last_eight, spaces, value)) return false;
     if (leading_digit) value += static_cast<std::uint64_t>(first - '0') * 100000000;
     return true;

@@ -31,7 +31,7 @@ int CountingMain(int argc, char** argv, char** envp) {
 
 }  // namespace
 
-// The C library starts the program through this: main is started counting.
+// The C library starts the program through this; the count starts with main.
 extern "C" int __libc_start_main(Main main, int argc, char** argv, void (*init)(),
                                  void (*fini)(), void (*rtld_fini)(), void* stack_end) {
   const char* at = getenv("LISTGEN_FAIL_ALLOCATION_AT");
