@@ -507,22 +507,35 @@ def case_config_symlink(listgen, ck):
         expect_error(ck, run_pipe(listgen, ["DANGLING.CFG"], work), 53, "dangling configuration link")
 
 
+def write_mixed_case_board(work, directory, cfg):
+    """A board in `work`/`directory` whose files are named in lower and mixed
+    case, with an old bulletin, and the configuration `cfg` as listgen.cfg."""
+    board = os.path.join(work, directory)
+    os.mkdir(board)
+    write(os.path.join(board, "cats.lst"), cats_bytes())
+    write(os.path.join(board, "Fms.Lst"), fms_bytes())
+    write(os.path.join(board, "bulletin.txt"), OLD_BULLETIN)
+    write(os.path.join(work, "listgen.cfg"), cfg)
+    return board
+
+
+def expect_mixed_case_board_read(ck, result, board, what, cfg_name):
+    """The run on write_mixed_case_board's board found every file and
+    replaced the bulletin under its own name."""
+    expect_success_named(ck, result, what, cfg_name=cfg_name, catdir="BOARD\\CATS.LST",
+                         fmsdir="BOARD/FMS.LST", output="BOARD\\BULLETIN.TXT")
+    check_bulletin(ck, os.path.join(board, "bulletin.txt"))
+    ck.equal(sorted(os.listdir(board)), ["Fms.Lst", "bulletin.txt", "cats.lst"],
+             f"{what}: the board's names after the run (the bulletin replaced in place)")
+
+
 def case_case_insensitive(listgen, ck):
     with TempDir() as work:
-        board = os.path.join(work, "board")
-        os.mkdir(board)
-        write(os.path.join(board, "cats.lst"), cats_bytes())
-        write(os.path.join(board, "Fms.Lst"), fms_bytes())
-        write(os.path.join(board, "bulletin.txt"), OLD_BULLETIN)
-        write(os.path.join(work, "listgen.cfg"),
-              b"catdir board\\cats.lst\r\nFmsDir Board/fms.LST\r\noutputfile board\\Bulletin.Txt\r\n")
-        result = run_pipe(listgen, ["listgen.cfg"], work)
-        expect_success_named(ck, result, "lower-case names", cfg_name="listgen.cfg",
-                             catdir="BOARD\\CATS.LST", fmsdir="BOARD/FMS.LST",
-                             output="BOARD\\BULLETIN.TXT")
-        check_bulletin(ck, os.path.join(board, "bulletin.txt"))
-        ck.equal(sorted(os.listdir(board)), ["Fms.Lst", "bulletin.txt", "cats.lst"],
-                 "files in the board directory (the lower-case bulletin replaced in place)")
+        board = write_mixed_case_board(
+            work, "board",
+            b"catdir board\\cats.lst\r\nFmsDir Board/fms.LST\r\noutputfile board\\Bulletin.Txt\r\n")
+        expect_mixed_case_board_read(ck, run_pipe(listgen, ["listgen.cfg"], work), board,
+                                     "lower-case names", "listgen.cfg")
         # No bulletin yet: it is created under the upper-cased name.
         os.unlink(os.path.join(board, "bulletin.txt"))
         result = run_pipe(listgen, ["LISTGEN.CFG"], work)

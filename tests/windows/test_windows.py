@@ -58,8 +58,9 @@ from e2e_lib import (OLD_BULLETIN, SkipCase, TempDir, cats_bytes, cfg_bytes,  # 
                      main, read, run_pipe, write, write_board)
 from test_drive_letters import (DOS_CATDIR, DOS_FMSDIR, DOS_OUTPUT,  # noqa: E402
                                 bulletin_without_date, lower_case_board, write_lower_case_board)
-from test_host_faults import (expect_entry_failure, expect_error, expect_old_bulletin,  # noqa: E402
-                              expect_success_named)
+from test_host_faults import (expect_entry_failure, expect_error,  # noqa: E402
+                              expect_mixed_case_board_read, expect_old_bulletin,
+                              expect_success_named, write_mixed_case_board)
 
 
 def windows_path(unix_path):
@@ -149,20 +150,11 @@ def case_case_only_name(listgen, ck):
     # Windows does natively. It differs where Linux holds two names that
     # differ only in case, which a Windows disk cannot: not tested here.
     with TempDir() as work:
-        board = os.path.join(work, "Board")
-        os.mkdir(board)
-        write(os.path.join(board, "cats.lst"), cats_bytes())
-        write(os.path.join(board, "Fms.Lst"), fms_bytes())
-        write(os.path.join(board, "bulletin.txt"), OLD_BULLETIN)
-        write(os.path.join(work, "listgen.cfg"),
-              b"catdir board\\CATS.LST\r\nFmsDir BOARD/fms.lst\r\noutputfile board\\BULLETIN.TXT\r\n")
-        result = run_pipe(listgen, ["LISTGEN.CFG"], work)
-        expect_success_named(ck, result, "names that differ only in case", cfg_name="LISTGEN.CFG",
-                             catdir="BOARD\\CATS.LST", fmsdir="BOARD/FMS.LST",
-                             output="BOARD\\BULLETIN.TXT")
-        check_bulletin(ck, os.path.join(board, "bulletin.txt"))
-        ck.equal(sorted(os.listdir(board)), ["Fms.Lst", "bulletin.txt", "cats.lst"],
-                 "the board's names after the run (the bulletin replaced under its own name)")
+        board = write_mixed_case_board(
+            work, "Board",
+            b"catdir board\\CATS.LST\r\nFmsDir BOARD/fms.lst\r\noutputfile board\\BULLETIN.TXT\r\n")
+        expect_mixed_case_board_read(ck, run_pipe(listgen, ["LISTGEN.CFG"], work), board,
+                                     "names that differ only in case", "LISTGEN.CFG")
 
 
 def case_code_page_names(listgen, ck):
