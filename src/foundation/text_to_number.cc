@@ -47,32 +47,58 @@ double RadixConstant(std::string_view text) {
   return value > 0x7FFF ? static_cast<double>(value) - 65536.0 : static_cast<double>(value);
 }
 
-/// Copies the digits of a decimal number (sign, point, exponent) in a form
-/// strtod reads; empty when the text holds no mantissa digit.
-std::string DecimalForm(std::string_view text) {
-  std::string form;
+/// A decimal number as the grammar reads it from the start of a text: an
+/// optional sign, digits with at most one point, and an exponent whose
+/// letter (E, e, D or d) and sign count only when digits follow them.
+struct DecimalSpelling {
+  std::string_view sign;      ///< "+", "-" or empty
+  std::string_view mantissa;  ///< the digits and the point
+  bool has_digit = false;     ///< false: the text is not a number
+  std::string_view exponent_sign;
+  std::string_view exponent;  ///< its digits; empty when there is none
+};
+
+DecimalSpelling SpellingOf(std::string_view text) {
+  DecimalSpelling spelling;
   std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) form += text[i++];
-  bool digits = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) spelling.sign = text.substr(i++, 1);
+  const std::size_t mantissa = i;
   bool point = false;
   for (; i < text.size(); ++i) {
     if (IsAsciiDigit(text[i])) {
-      digits = true;
+      spelling.has_digit = true;
     } else if (text[i] == '.' && !point) {
       point = true;
     } else {
       break;
     }
-    form += text[i];
   }
-  if (!digits) return {};
+  spelling.mantissa = text.substr(mantissa, i - mantissa);
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::string exponent = "e";
     std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-    std::size_t first_digit = j;
-    while (j < text.size() && IsAsciiDigit(text[j])) exponent += text[j++];
-    if (j > first_digit) form += exponent;
+    const std::size_t sign = j;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t digits = j;
+    while (j < text.size() && IsAsciiDigit(text[j])) ++j;
+    if (j > digits) {
+      spelling.exponent_sign = text.substr(sign, digits - sign);
+      spelling.exponent = text.substr(digits, j - digits);
+    }
+  }
+  return spelling;
+}
+
+/// The number in a form strtod reads; empty when the text holds no
+/// mantissa digit.
+std::string DecimalForm(std::string_view text) {
+  const DecimalSpelling spelling = SpellingOf(text);
+  if (!spelling.has_digit) return {};
+  std::string form(spelling.sign);
+  form += spelling.mantissa;
+  if (!spelling.exponent.empty()) {
+    form += 'e';
+    form += spelling.exponent_sign;
+    form += spelling.exponent;
   }
   return form;
 }
@@ -104,36 +130,27 @@ std::optional<std::uint64_t> ScaledWhole(std::uint64_t mantissa, long scale) {
 /// for a fraction, a larger value or an unusually long spelling.
 std::optional<double> WholeDecimal(std::string_view text) {
   constexpr int kMostDigits = 18;  // still fits a 64-bit whole number
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr std::size_t kMostExponentDigits = 4;
+  const DecimalSpelling spelling = SpellingOf(text);
+  if (!spelling.has_digit) return 0.0;  // not a number: 0, whatever the sign
   std::uint64_t mantissa = 0;
   int digits = 0;
   long scale = 0;
   bool point = false;
-  for (; i < text.size(); ++i) {
-    if (IsAsciiDigit(text[i])) {
-      if (++digits > kMostDigits) return std::nullopt;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
-      if (point) --scale;
-    } else if (text[i] == '.' && !point) {
+  for (const char c : spelling.mantissa) {
+    if (c == '.') {
       point = true;
-    } else {
-      break;
+      continue;
     }
+    if (++digits > kMostDigits) return std::nullopt;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    if (point) --scale;
   }
-  if (digits == 0) return 0.0;  // not a number: 0, whatever the sign
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::size_t j = i + 1;
-    bool negative_exponent = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative_exponent = text[j++] == '-';
-    long exponent = 0;
-    for (int exponent_digits = 0; j < text.size() && IsAsciiDigit(text[j]); ++j) {
-      if (++exponent_digits > 4) return std::nullopt;
-      exponent = exponent * 10 + (text[j] - '0');
-    }
-    scale += negative_exponent ? -exponent : exponent;
-  }
+  if (spelling.exponent.size() > kMostExponentDigits) return std::nullopt;
+  long exponent = 0;
+  for (const char c : spelling.exponent) exponent = exponent * 10 + (c - '0');
+  scale += spelling.exponent_sign == "-" ? -exponent : exponent;
+  const bool negative = spelling.sign == "-";
   if (mantissa == 0) return negative ? -0.0 : 0.0;
   const std::optional<std::uint64_t> whole = ScaledWhole(mantissa, scale);
   if (!whole) return std::nullopt;
