@@ -24,9 +24,10 @@ CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot)
   }
   code_count_ = codes.size();
   buckets_.resize(std::bit_ceil(std::max<std::size_t>(16, codes.size() * 4)));
+  bucket_mask_ = buckets_.size() - 1;
   for (const auto& [key, code] : codes) {
     std::size_t bucket = BucketOf(key);
-    while (buckets_[bucket].key != kNoKey) bucket = (bucket + 1) & (buckets_.size() - 1);
+    while (buckets_[bucket].key != kNoKey) bucket = (bucket + 1) & bucket_mask_;
     buckets_[bucket] = Bucket{key, code};
   }
 }
@@ -35,7 +36,7 @@ std::string CodeIndex::EndingOf(std::uint32_t key) {
   const std::size_t length = key >> 24;
   std::string ending;
   for (std::size_t i = 0; i < length; ++i) {
-    ending += static_cast<char>((key >> (8 * (2 - i))) & 0xFF);
+    ending += static_cast<char>((key >> (8 * i)) & 0xFF);
   }
   return ending;
 }
@@ -139,8 +140,8 @@ void ListingTally::Append(const ListingTally& later) {
     }
     counts.last_size = more.last_size;
   }
-  lines_ += later.lines_;
   skipped_ += later.skipped_;
+  unmatched_lines_ += later.unmatched_lines_;
   unmatched_.Add(later.unmatched_);
 }
 
@@ -197,10 +198,10 @@ void ListingTally::WriteTo(CategoryTable& table) const {
 
 void ListingTally::Summarise(ListingSummary& summary) const {
   constexpr std::size_t kMostFrequent = 5;
-  summary.lines = lines_;
   summary.skipped = skipped_;
   summary.matched = 0;
   for (const Counts& counts : counts_) summary.matched += counts.files;
+  summary.lines = skipped_ + unmatched_lines_ + summary.matched;
   summary.unmatched_codes = unmatched_.MostFrequent(kMostFrequent);
 }
 

@@ -2,8 +2,10 @@
 #define LISTGEN_CATALOGUE_FMS_SCAN_H_
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +29,21 @@ class CodeIndex {
   CodeIndex(const CategoryTable& table, std::int64_t last_slot);
 
   /// The length and the bytes of a line ending or a code of up to three
-  /// characters, as one number.
+  /// characters, as one number: the length in the top byte, the first byte
+  /// in the lowest.
   static std::uint32_t KeyOf(std::string_view code) {
     auto byte = [&](std::size_t i) {
       return static_cast<std::uint32_t>(static_cast<unsigned char>(code[i]));
     };
-    if (code.size() == 3) return 3u << 24 | byte(0) << 16 | byte(1) << 8 | byte(2);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (code.size() == 3) {  // nearly every line: its first two bytes in one load
+        std::uint16_t first_two;
+        std::memcpy(&first_two, code.data(), sizeof first_two);
+        return 3u << 24 | byte(2) << 16 | first_two;
+      }
+    }
     std::uint32_t key = static_cast<std::uint32_t>(code.size()) << 24;
-    for (std::size_t i = 0; i < code.size(); ++i) key |= byte(i) << (8 * (2 - i));
+    for (std::size_t i = 0; i < code.size(); ++i) key |= byte(i) << (8 * i);
     return key;
   }
   /// The ending a key stands for.
@@ -42,7 +51,7 @@ class CodeIndex {
 
   /// The number of the code that a key stands for, or kNoCode.
   int CodeOf(std::uint32_t key) const {
-    for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & (buckets_.size() - 1)) {
+    for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & bucket_mask_) {
       const Bucket& entry = buckets_[bucket];
       if (entry.key == key) return entry.code;
       if (entry.key == kNoKey) return kNoCode;
@@ -65,9 +74,10 @@ class CodeIndex {
     std::uint32_t key = kNoKey;
     int code = kNoCode;
   };
-  std::size_t BucketOf(std::uint32_t key) const { return BucketOf(key, buckets_.size()); }
+  std::size_t BucketOf(std::uint32_t key) const { return BucketOf(key, bucket_mask_ + 1); }
 
   std::vector<Bucket> buckets_;
+  std::size_t bucket_mask_ = 0;  // the number of buckets less one
   std::size_t code_count_ = 0;
   std::vector<int> code_of_slot_;  // by slot, from 0
 };
@@ -134,7 +144,6 @@ class ListingTally {
   /// exact mode) when its size is not exact, and then nothing was counted. In
   /// order, a byte total beyond the range of a number raises error 6.
   [[gnu::always_inline]] bool Credit(const ListingLine& line) {
-    ++lines_;
     if (line.length > 0 && line.ending.back() == '.') {
       ++skipped_;
       return true;
@@ -143,6 +152,7 @@ class ListingTally {
     const std::uint32_t key = CodeIndex::KeyOf(line.ending);
     const int code = index_->CodeOf(key);
     if (code == CodeIndex::kNoCode) {
+      ++unmatched_lines_;
       unmatched_.Count(key);
       return true;
     }
@@ -154,8 +164,7 @@ class ListingTally {
       counts.last_size = static_cast<double>(plain);  // at most nine digits: always exact
       counts.bytes += counts.last_size;
     } else if (!CreditOtherSize(counts, ReadSizeValue(SizeField(line)))) {
-      --lines_;  // not counted: the line is to be credited again in order
-      return false;
+      return false;  // not counted: the line is to be credited again in order
     }
     counts.files += 1;
     return true;
@@ -203,8 +212,8 @@ class ListingTally {
   bool past_the_table_;
   bool in_order_;
   std::vector<Counts> counts_;  // by code
-  std::uint64_t lines_ = 0;
   std::uint64_t skipped_ = 0;
+  std::uint64_t unmatched_lines_ = 0;
   UnmatchedEndings unmatched_;
 };
 
