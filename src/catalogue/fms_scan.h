@@ -63,9 +63,14 @@ class CodeIndex {
   /// For each slot from 1, its code number or kNoCode.
   const std::vector<int>& code_of_slot() const { return code_of_slot_; }
 
-  /// How a key picks its first bucket in a table of `buckets` (a power of 2).
+  /// The size of the largest table that BucketOf serves.
+  static constexpr std::size_t kMostBuckets = 8192;
+  /// How a key picks its first bucket in a table of `buckets` (a power of 2,
+  /// at most kMostBuckets): the top bits of a product, as many as the largest
+  /// table needs, and of those the lowest that this one does.
   static std::size_t BucketOf(std::uint32_t key, std::size_t buckets) {
-    return static_cast<std::size_t>((key * 0x9E3779B1u) >> 20) & (buckets - 1);
+    constexpr int kBits = std::countr_zero(kMostBuckets);
+    return static_cast<std::size_t>((key * 0x9E3779B1u) >> (32 - kBits)) & (buckets - 1);
   }
   static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
 
@@ -88,6 +93,7 @@ class CodeIndex {
 class UnmatchedEndings {
  public:
   static constexpr std::size_t kCapacity = 4096;
+  static_assert(2 * kCapacity <= CodeIndex::kMostBuckets, "the table grows to twice the capacity");
 
   void Count(std::uint32_t key, std::uint64_t lines = 1) {
     if (2 * used_ >= entries_.size()) Grow();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "reference_scan.h"
 #include "test_support.h"
@@ -300,6 +301,23 @@ TEST_F(ScanPhaseTest, MoreThan400CategoriesWithOnlyFullStopsIsError9WhenSumming)
   state_.CategoryCount = 401;
   EXPECT_EQ(Scan("one.\r\ntwo.\r\n"), kSubscriptOutOfRange);
   EXPECT_EQ(state_.TotalFiles, 0);
+}
+
+TEST(CodeIndex, KeysSpreadOverTheWholeOfTheLargestTable) {
+  // A listing whose lines end in thousands of distinct codes fills the table
+  // of unmatched endings; keys whose first buckets crowd into part of it
+  // would probe through long runs at every such line.
+  std::set<std::size_t> first_buckets;
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    for (char b = 'A'; b <= 'Z'; ++b) {
+      for (char c = 'A'; c <= 'Z'; ++c) {
+        const std::string ending{a, b, c};
+        first_buckets.insert(CodeIndex::BucketOf(CodeIndex::KeyOf(ending), CodeIndex::kMostBuckets));
+      }
+    }
+  }
+  // 17,576 keys over 8,192 buckets leave about one in nine unused by chance.
+  EXPECT_GT(first_buckets.size(), CodeIndex::kMostBuckets * 3 / 4);
 }
 
 /// The summary of one scan of `listing` for slots carrying `codes`.
