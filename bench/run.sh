@@ -51,7 +51,7 @@ to_bytes() {
   echo $((10#$n * mult))
 }
 
-all_shapes="short-lines,separators,one-inexact,shared-codes,lf-only,early-eof,long-lines,all-skipped,no-match"
+all_shapes="short-lines,separators,one-inexact,shared-codes,lf-only,early-eof,long-lines,all-skipped,no-match,many-endings"
 cpus=""
 shapes=$all_shapes
 while (($# > 0)); do
