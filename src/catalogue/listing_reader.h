@@ -166,35 +166,48 @@ inline ListingLine ListingReader::PartialLine::View() const {
 /// Calls `on_break` with the address of every CR in [begin, end) that comes
 /// before the first end-of-file mark, in order, until it returns false.
 /// Returns the address of that mark, or nullptr when there is none before
-/// `end` or `on_break` stopped first. The mark is rare: the C library, which
-/// uses the widest compares the processor has, finds it first, and the CRs
-/// before it are then looked for sixty-four bytes at a time where the
-/// processor allows.
+/// `end` or `on_break` stopped first. Both bytes are looked for in one pass,
+/// sixty-four bytes at a time where the processor allows.
 template <typename OnBreak>
 inline const char* ForEachLineBreak(const char* begin, const char* end, OnBreak&& on_break) {
-  const char* const mark =
-      static_cast<const char*>(std::memchr(begin, kEndOfFileMark, static_cast<std::size_t>(end - begin)));
-  const char* const stop = mark != nullptr ? mark : end;
   const char* p = begin;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);
-  for (; stop - p >= 64; p += 64) {
-    std::uint64_t breaks = 0;
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+  for (; end - p >= 64; p += 64) {
+    __m128i bytes[4];
     for (int i = 0; i < 4; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      breaks |= static_cast<std::uint64_t>(
-                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+      bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    }
+    auto mask_of = [&](__m128i wanted) {
+      std::uint64_t mask = 0;
+      for (int i = 0; i < 4; ++i) {
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], wanted))))
                 << (16 * i);
+      }
+      return mask;
+    };
+    std::uint64_t breaks = mask_of(cr);
+    const __m128i any_mark = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes[0], mark), _mm_cmpeq_epi8(bytes[1], mark)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes[2], mark), _mm_cmpeq_epi8(bytes[3], mark)));
+    const char* found_mark = nullptr;
+    if (_mm_movemask_epi8(any_mark) != 0) {
+      found_mark = p + std::countr_zero(mask_of(mark));
+      breaks &= (std::uint64_t{1} << (found_mark - p)) - 1;  // the CRs before it
     }
     for (; breaks != 0; breaks &= breaks - 1) {
       if (!on_break(p + std::countr_zero(breaks))) return nullptr;
     }
+    if (found_mark != nullptr) return found_mark;
   }
 #endif
-  for (; p < stop; ++p) {
+  for (; p < end; ++p) {
+    if (*p == kEndOfFileMark) return p;
     if (*p == kCarriageReturn && !on_break(p)) return nullptr;
   }
-  return mark;
+  return nullptr;
 }
 
 inline std::optional<std::string_view> ListingReader::NextMappedBlock() {
