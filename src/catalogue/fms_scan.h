@@ -150,30 +150,14 @@ class ListingTally {
   /// exact mode) when its size is not exact, and then nothing was counted. In
   /// order, a byte total beyond the range of a number raises error 6.
   [[gnu::always_inline]] bool Credit(const ListingLine& line) {
-    if (line.length > 0 && line.ending.back() == '.') {
-      ++skipped_;
-      return true;
+    // Nearly every line is long enough to have its whole head: with the
+    // sizes fixed, every test of a size is settled while compiling.
+    if (line.length >= ListingReader::kHeadLength) [[likely]] {
+      return CreditSized(ListingLine{std::string_view(line.head.data(), ListingReader::kHeadLength),
+                                     std::string_view(line.ending.data(), ListingReader::kEndingLength),
+                                     line.length});
     }
-    if (past_the_table_) RaiseAfterCrediting(line);
-    const std::uint32_t key = CodeIndex::KeyOf(line.ending);
-    const int code = index_->CodeOf(key);
-    if (code == CodeIndex::kNoCode) {
-      ++unmatched_lines_;
-      unmatched_.Count(key);
-      return true;
-    }
-    Counts& counts = counts_[static_cast<std::size_t>(code)];
-    std::uint64_t plain;
-    if (line.head.size() < kSizeColumn) {
-      counts.last_size = 0;  // a line too short to have a size
-    } else if (ReadPlainSizeField(SizeField(line), plain)) {
-      counts.last_size = static_cast<double>(plain);  // at most nine digits: always exact
-      counts.bytes += counts.last_size;
-    } else if (!CreditOtherSize(counts, ReadSizeValue(SizeField(line)))) {
-      return false;  // not counted: the line is to be credited again in order
-    }
-    counts.files += 1;
-    return true;
+    return CreditSized(line);
   }
 
   /// Adds the counts of the stretch that follows this one.
@@ -208,6 +192,34 @@ class ListingTally {
     double negative = 0;  ///< in exact mode, the magnitude of the sizes below 0
     double last_size = 0;
   };
+
+  /// Credit's work, for a line whose sizes the compiler may know.
+  [[gnu::always_inline]] bool CreditSized(const ListingLine& line) {
+    if (line.length > 0 && line.ending.back() == '.') {
+      ++skipped_;
+      return true;
+    }
+    if (past_the_table_) RaiseAfterCrediting(line);
+    const std::uint32_t key = CodeIndex::KeyOf(line.ending);
+    const int code = index_->CodeOf(key);
+    if (code == CodeIndex::kNoCode) {
+      ++unmatched_lines_;
+      unmatched_.Count(key);
+      return true;
+    }
+    Counts& counts = counts_[static_cast<std::size_t>(code)];
+    std::uint64_t plain;
+    if (line.head.size() < kSizeColumn) {
+      counts.last_size = 0;  // a line too short to have a size
+    } else if (ReadPlainSizeField(SizeField(line), plain)) {
+      counts.last_size = static_cast<double>(plain);  // at most nine digits: always exact
+      counts.bytes += counts.last_size;
+    } else if (!CreditOtherSize(counts, ReadSizeValue(SizeField(line)))) {
+      return false;  // not counted: the line is to be credited again in order
+    }
+    counts.files += 1;
+    return true;
+  }
 
   bool CreditOtherSize(Counts& counts, SizeValue size);
   [[noreturn]] void RaiseAfterCrediting(const ListingLine& line);

@@ -22,12 +22,16 @@ namespace internal {
 
 constexpr std::uint64_t EachByte(std::uint8_t byte) { return 0x0101010101010101ull * byte; }
 
-/// Eight bytes, first in the lowest byte, read as a number when they are all
-/// digits once the spaces in their lowest `spaces` bits (fewer than 64) are
-/// read as '0'; false for any other form.
-inline bool EightDigits(std::uint64_t bytes, unsigned spaces, std::uint64_t& value) {
-  const std::uint64_t low = (std::uint64_t{1} << spaces) - 1;
-  const std::uint64_t digits = bytes | (low & EachByte(0x10));  // ' ' | 0x10 is '0'
+/// Eight bytes, first in the lowest byte, read as a number when they are
+/// spaces then digits (eight spaces read as 0); false for any other form.
+inline bool SpacesThenDigits(std::uint64_t bytes, std::uint64_t& value) {
+  // The spaces before the first other byte are read as zeros: the bits below
+  // the lowest bit in which a byte differs from a space (all of them when
+  // none does) get bit 4 of every byte. A digit differs from a space in bit
+  // 4 or below, so these bits stop short of the first digit's bit 4.
+  const std::uint64_t non_spaces = bytes ^ EachByte(' ');
+  const std::uint64_t before_first = (non_spaces & (0 - non_spaces)) - 1;
+  const std::uint64_t digits = bytes | (before_first & EachByte(0x10));  // ' ' | 0x10 is '0'
   const std::uint64_t high = EachByte(0xF0);
   if (((digits & high) | (((digits + EachByte(0x06)) & high) >> 4)) != EachByte(0x33)) {
     return false;  // some byte is not a digit
@@ -47,20 +51,14 @@ inline bool EightDigits(std::uint64_t bytes, unsigned spaces, std::uint64_t& val
 inline bool ReadPlainSizeField(std::string_view field, std::uint64_t& value) {
   if constexpr (std::endian::native == std::endian::little) {
     if (field.size() != 9) return false;
-    const char first = field[0];
-    const bool leading_digit = IsAsciiDigit(first);
-    if (!leading_digit && first != ' ') return false;
-    std::uint64_t last_eight;
-    std::memcpy(&last_eight, field.data() + 1, sizeof last_eight);
-    // After a leading space, the spaces before the first other byte count as
-    // zeros. A digit differs from a space in bit 4 or below, so the bits
-    // counted stop short of the first digit's bit 4.
-    const std::uint64_t non_spaces = last_eight ^ internal::EachByte(' ');
-    if (non_spaces == 0) return false;  // no digit at all
-    const unsigned spaces =
-        leading_digit ? 0u : static_cast<unsigned>(std::countr_zero(non_spaces));
-    if (!internal::EightDigits(last_eight, spaces, value)) return false;
-    if (leading_digit) value += static_cast<std::uint64_t>(first - '0') * 100000000;
+    // Spaces then at least one digit end in a digit; what comes before it is
+    // spaces then digits, any number of either.
+    const unsigned last = static_cast<unsigned>(static_cast<unsigned char>(field[8])) - '0';
+    if (last > 9) return false;
+    std::uint64_t first_eight;
+    std::memcpy(&first_eight, field.data(), sizeof first_eight);
+    if (!internal::SpacesThenDigits(first_eight, value)) return false;
+    value = value * 10 + last;
     return true;
   }
   return false;
