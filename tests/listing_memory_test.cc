@@ -131,5 +131,55 @@ TEST(ListingMemory, AHundredMegabyteLineIsReadInBoundedMemory) {
   }
 }
 
+/// A listing made up on the fly of 5-byte lines that end in each of the
+/// 17,576 three-letter lower-case endings in turn, none of them a code.
+class ManyEndingsListing : public InputFile, public PositionalInput {
+ public:
+  explicit ManyEndingsListing(std::uint64_t lines) : lines_(lines) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = ReadAt(position_, buffer, size);
+    position_ += n;
+    return n;
+  }
+  PositionalInput* AtOffsets() override { return this; }
+  std::uint64_t Size() const override { return lines_ * kLine; }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, Size() - offset));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t at = offset + i;
+      const std::uint64_t line = at / kLine;
+      const std::uint64_t place = at % kLine;
+      const std::uint64_t letter = place == 0 ? line % 26 : place == 1 ? line / 26 % 26 : line / 676 % 26;
+      buffer[i] = place < 3 ? static_cast<char>('a' + letter) : place == 3 ? '\r' : '\n';
+    }
+    return n;
+  }
+
+ private:
+  static constexpr std::uint64_t kLine = 5;
+  std::uint64_t lines_;
+  std::size_t position_ = 0;
+};
+
+TEST(ListingMemory, ThousandsOfDistinctEndingsInManyStretchesAreKeptInBoundedMemory) {
+  // 256 stretches, each meeting more distinct endings than a tally keeps.
+  constexpr std::uint64_t kLines = 256 * 5000;
+  CategoryTable table;
+  table[1].CategoryCode = "UTL";
+  ManyEndingsListing listing(kLines);
+  ScanOptions options{4, 1, ListingReader::kBlockSize, 0};
+  options.stretches_per_thread = 64;
+  ListingSummary summary;
+  const std::size_t before = live_bytes;
+  peak_bytes = before;
+  TallyListing(listing, table, 1, options, &summary);
+  EXPECT_EQ(summary.lines, kLines);
+  EXPECT_EQ(summary.matched, 0u);
+  ASSERT_FALSE(summary.unmatched_codes.empty());
+  EXPECT_LT(peak_bytes - before, std::size_t{6} << 20)
+      << "the endings of all the stretches together, and a block for each thread";
+}
+
 }  // namespace
 }  // namespace listgen

@@ -53,8 +53,8 @@ std::vector<std::int64_t> CodeIndex::SlotsFor(std::string_view ending) const {
 }
 
 void UnmatchedEndings::Grow() {
-  constexpr std::size_t kFirstSize = 64;
-  const std::size_t size = std::clamp(2 * entries_.size(), kFirstSize, 2 * kCapacity);
+  const std::size_t size =
+      std::clamp(2 * entries_.size(), kLeastCapacity, std::bit_ceil(2 * capacity_));
   if (size == entries_.size()) return;
   std::vector<Entry> kept(size);
   kept.swap(entries_);
@@ -68,6 +68,7 @@ void UnmatchedEndings::Add(const UnmatchedEndings& later) {
   for (const Entry& entry : later.entries_) {
     if (entry.key != CodeIndex::kNoKey) Count(entry.key, entry.lines);
   }
+  dropped_ = dropped_ || later.dropped_;
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> UnmatchedEndings::MostFrequent(
@@ -90,10 +91,10 @@ std::vector<std::pair<std::string, std::uint64_t>> UnmatchedEndings::MostFrequen
 }
 
 ListingTally::ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound,
-                           bool in_order)
+                           bool in_order, std::size_t unmatched_capacity)
     : index_(&index), table_(&table), bound_(bound),
       past_the_table_(bound > CategoryTable::kLastSlot), in_order_(in_order),
-      counts_(index.code_count()) {}
+      counts_(index.code_count()), unmatched_(unmatched_capacity) {}
 
 bool ListingTally::CreditOtherSize(Counts& counts, SizeValue size) {
   if (in_order_) {
@@ -240,9 +241,12 @@ class Stretches {
         std::min<std::uint64_t>(std::uint64_t{options.threads} * options.stretches_per_thread,
                                 size / std::max<std::uint64_t>(options.min_stretch, 1));
     if (count < 2) return;
+    // Each stretch keeps its share of the endings that all of them may keep
+    // together, so that memory does not grow with the number of stretches.
+    const std::size_t endings = static_cast<std::size_t>(kEndingsOfAllStretches / count);
     for (std::uint64_t i = 0; i < count; ++i) {
       stretches_.emplace_back(size * i / count, size * (i + 1) / count,
-                              ListingTally(index, table, bound, false));
+                              ListingTally(index, table, bound, false, endings));
     }
   }
 
@@ -378,9 +382,27 @@ class Stretches {
     }
   }
 
+  /// The unmatched endings that the stretches keep, all of them together,
+  /// and up to 4,096 a stretch: 2 MiB to 4 MiB of tables (each two to four
+  /// times the size of what it keeps, in 16 bytes an entry) for up to 1,024
+  /// stretches.
+  static constexpr std::uint64_t kEndingsOfAllStretches = 65536;
+
   std::deque<Stretch> stretches_;  // in place: each has a flag the others set
   LineEnds line_ends_;
 };
+
+/// The unmatched endings met most often, as one pass over `file` counts them.
+std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(
+    PositionalInput& file, const CodeIndex& index, CategoryTable& table, std::int64_t bound,
+    const ScanOptions& options) {
+  ListingTally tally(index, table, bound, true);
+  ListingReader reader(file, 0, UINT64_MAX, options.block_size, nullptr, options.WindowFor(1));
+  reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
+  ListingSummary summary;
+  tally.Summarise(summary);
+  return summary.unmatched_codes;
+}
 
 }  // namespace
 
@@ -411,6 +433,12 @@ void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   if (summary != nullptr) {
     tally.Summarise(*summary);
     summary->line_ends = line_ends;
+    // The endings are reported when no line matched. Stretches that met
+    // more distinct endings than they keep did not count what one pass
+    // counts, so that pass is made for them.
+    if (!stretches.empty() && summary->matched == 0 && tally.DroppedEndings()) {
+      summary->unmatched_codes = EndingsOfOnePass(*at_offsets, index, table, bound, options);
+    }
   }
 }
 

@@ -93,7 +93,12 @@ class CodeIndex {
 class UnmatchedEndings {
  public:
   static constexpr std::size_t kCapacity = 4096;
+  static constexpr std::size_t kLeastCapacity = 64;
   static_assert(2 * kCapacity <= CodeIndex::kMostBuckets, "the table grows to twice the capacity");
+
+  /// Keeps up to `capacity` endings, from kLeastCapacity to kCapacity.
+  explicit UnmatchedEndings(std::size_t capacity = kCapacity)
+      : capacity_(std::clamp(capacity, kLeastCapacity, kCapacity)) {}
 
   void Count(std::uint32_t key, std::uint64_t lines = 1) {
     if (2 * used_ >= entries_.size()) Grow();
@@ -105,7 +110,10 @@ class UnmatchedEndings {
         return;
       }
       if (entry.key == CodeIndex::kNoKey) {
-        if (used_ == kCapacity) return;
+        if (used_ == capacity_) {
+          dropped_ = true;
+          return;
+        }
         ++used_;
         entry = Entry{key, lines};
         return;
@@ -114,6 +122,8 @@ class UnmatchedEndings {
   }
   /// Adds the counts of the stretch that follows.
   void Add(const UnmatchedEndings& later);
+  /// True once an ending was left uncounted, here or in a stretch added.
+  bool dropped() const { return dropped_; }
   /// The `most` most frequent endings, ties in byte order.
   std::vector<std::pair<std::string, std::uint64_t>> MostFrequent(std::size_t most) const;
 
@@ -126,8 +136,10 @@ class UnmatchedEndings {
   /// endings as were met, as each stretch of a parallel scan has one.
   void Grow();
 
+  std::size_t capacity_;
   std::vector<Entry> entries_;
   std::size_t used_ = 0;
+  bool dropped_ = false;
 };
 
 /// The counts of one scan, or of one stretch of the listing, kept per code
@@ -144,7 +156,9 @@ class ListingTally {
   /// Counts for slots 1 to `bound` of `table`, found through `index`; both
   /// must outlive it. With more than 400 slots in use, the first line not
   /// ending in a full stop raises error 9 once slots 1 to 400 are credited.
-  ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound, bool in_order);
+  /// Up to `unmatched_capacity` distinct endings that match no code are counted.
+  ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound, bool in_order,
+               std::size_t unmatched_capacity = UnmatchedEndings::kCapacity);
 
   /// Credits a line to its code unless it ends in a full stop; false (in
   /// exact mode) when its size is not exact, and then nothing was counted. In
@@ -177,6 +191,8 @@ class ListingTally {
 
   /// Lines, skipped and matched lines and unmatched endings, into `summary`.
   void Summarise(ListingSummary& summary) const;
+  /// True once an ending that matched no code was left uncounted.
+  bool DroppedEndings() const { return unmatched_.dropped(); }
 
   static constexpr std::size_t kSizeColumn = 13;  // the size field: columns 13 to 21
   static constexpr std::size_t kSizeWidth = 9;

@@ -356,5 +356,25 @@ TEST(ListingSummary, CountsLinesAndTheEndingsThatMatchedNothingInOnePassOrInStre
   EXPECT_EQ(no_categories.matched, 0u);
 }
 
+TEST(ListingSummary, WhenNoLineMatchesTheEndingsAreThoseOfOnePassHoweverManyStretchesKeep) {
+  // Every stretch meets more distinct endings than its share of what the
+  // stretches keep together, though one pass keeps all 3,000 of them: what
+  // the stretches kept is not what one pass counts.
+  std::string listing;
+  for (int i = 0; i < 140000; ++i) {
+    const int ending = i % 3000;
+    listing += {static_cast<char>('a' + ending % 26), static_cast<char>('a' + ending / 26 % 26),
+                static_cast<char>('a' + ending / 676), '\r', '\n'};
+  }
+  listing += "WIN.ZIP       10 x abc\r\n";  // the one ending met most often
+  const ListingSummary one_pass = SummaryOf({"UTL"}, listing, Reading{});
+  ASSERT_EQ(one_pass.unmatched_codes.front(), (std::pair<std::string, std::uint64_t>{"abc", 48}));
+  Reading stretched;
+  stretched.threads = 16;
+  const ListingSummary summary = SummaryOf({"UTL"}, listing, stretched);
+  EXPECT_EQ(summary.lines, one_pass.lines);
+  EXPECT_EQ(summary.unmatched_codes, one_pass.unmatched_codes);
+}
+
 }  // namespace
 }  // namespace listgen

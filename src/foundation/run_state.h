@@ -71,7 +71,9 @@ struct ListingSummary {
   LineEnds line_ends;         ///< the CRs and LFs met in the data
   /// Line endings that matched no category code, most frequent first, with
   /// their number of lines; at most a handful. Skipped lines are not among
-  /// them. Only the first few thousand different endings are counted.
+  /// them. Only the first few thousand different endings are counted: when
+  /// no line matched, exactly as one pass counts them; otherwise as far as
+  /// the stretches of a parallel scan kept them.
   std::vector<std::pair<std::string, std::uint64_t>> unmatched_codes;
 };
 
