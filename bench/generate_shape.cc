@@ -15,7 +15,7 @@
 //   long-lines    lines of 10 KB
 //   all-skipped   every line ends in "."
 //   no-match      no line ends in a code of the list
-//   many-endings  no line ends in a code of the list, and the lines end in all 17,576
+//   many-endings  every 16th line ends in a code of the list, the others in all 17,576
 //                 three-letter lower-case endings in turn
 // Many shapes give a category more files than a bulletin row can show; listgen then
 // ends with its error report after the scan, which is what is timed and compared.
@@ -81,12 +81,12 @@ std::string ShapeLine(std::string_view shape, std::uint64_t n, std::uint64_t off
   if (shape == "long-lines") return Line(n, PlainSize(n), 10 * 1000, code);
   if (shape == "all-skipped") return Line(n, PlainSize(n), 24, std::string(code).append("."));
   if (shape == "no-match") return Line(n, PlainSize(n), 24, std::string("Z").append(code, 1));
-  if (shape == "many-endings") {
+  if (shape == "many-endings" && n % 16 != 0) {
     const std::string ending{static_cast<char>('a' + n % 26), static_cast<char>('a' + n / 26 % 26),
                              static_cast<char>('a' + n / 676 % 26)};
     return Line(n, PlainSize(n), 24, ending);
   }
-  if (shape == "early-eof") return Line(n, PlainSize(n), 24, code);
+  if (shape == "early-eof" || shape == "many-endings") return Line(n, PlainSize(n), 24, code);
   return {};
 }
 
