@@ -148,9 +148,11 @@ class ManyEndingsListing : public InputFile, public PositionalInput {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, Size() - offset));
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint64_t at = offset + i;
-      const std::uint64_t line = at / kLine;
       const std::uint64_t place = at % kLine;
-      const std::uint64_t letter = place == 0 ? line % 26 : place == 1 ? line / 26 % 26 : line / 676 % 26;
+      const std::uint64_t letters_of_line = at / kLine % (26 * 26 * 26);
+      const std::uint64_t letter = place == 0   ? letters_of_line % 26
+                                   : place == 1 ? letters_of_line / 26 % 26
+                                                : letters_of_line / 676;
       buffer[i] = place < 3 ? static_cast<char>('a' + letter) : place == 3 ? '\r' : '\n';
     }
     return n;

@@ -132,8 +132,9 @@ class UnmatchedEndings {
     std::uint32_t key = CodeIndex::kNoKey;
     std::uint64_t lines = 0;
   };
-  /// Doubles the table, up to twice the capacity: it holds only as many
-  /// endings as were met, as each stretch of a parallel scan has one.
+  /// Doubles the table, up to twice the capacity (rounded up to a power of
+  /// 2): it holds only as many endings as were met, as each stretch of a
+  /// parallel scan has one.
   void Grow();
 
   std::size_t capacity_;
@@ -167,9 +168,9 @@ class ListingTally {
     // Nearly every line is long enough to have its whole head: with the
     // sizes fixed, every test of a size is settled while compiling.
     if (line.length >= ListingReader::kHeadLength) [[likely]] {
-      return CreditSized(ListingLine{std::string_view(line.head.data(), ListingReader::kHeadLength),
-                                     std::string_view(line.ending.data(), ListingReader::kEndingLength),
-                                     line.length});
+      return CreditSized(ListingLine{
+          std::string_view(line.head.data(), ListingReader::kHeadLength),
+          std::string_view(line.ending.data(), ListingReader::kEndingLength), line.length});
     }
     return CreditSized(line);
   }

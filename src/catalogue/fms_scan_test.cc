@@ -312,7 +312,8 @@ TEST(CodeIndex, KeysSpreadOverTheWholeOfTheLargestTable) {
     for (char b = 'A'; b <= 'Z'; ++b) {
       for (char c = 'A'; c <= 'Z'; ++c) {
         const std::string ending{a, b, c};
-        first_buckets.insert(CodeIndex::BucketOf(CodeIndex::KeyOf(ending), CodeIndex::kMostBuckets));
+        first_buckets.insert(
+            CodeIndex::BucketOf(CodeIndex::KeyOf(ending), CodeIndex::kMostBuckets));
       }
     }
   }

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "foundation/text.h"
-
 namespace listgen {
 
 /// The number a text starts with. Leading spaces, tabs and line feeds are
