@@ -392,13 +392,24 @@ class Stretches {
   LineEnds line_ends_;
 };
 
+/// The whole of a regular file in one pass, read at offsets to see it in place.
+ListingReader OnePassAtOffsets(PositionalInput& file, const ScanOptions& options) {
+  return ListingReader(file, 0, UINT64_MAX, options.block_size, nullptr, options.WindowFor(1));
+}
+
+/// Credits every line of `reader` to `tally` in listing order; the line ends
+/// it met.
+LineEnds CountInOrder(ListingReader reader, ListingTally& tally) {
+  reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
+  return reader.line_ends();
+}
+
 /// The unmatched endings met most often, as one pass over `file` counts them.
 std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(
     PositionalInput& file, const CodeIndex& index, CategoryTable& table, std::int64_t bound,
     const ScanOptions& options) {
   ListingTally tally(index, table, bound, true);
-  ListingReader reader(file, 0, UINT64_MAX, options.block_size, nullptr, options.WindowFor(1));
-  reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
+  CountInOrder(OnePassAtOffsets(file, options), tally);
   ListingSummary summary;
   tally.Summarise(summary);
   return summary.unmatched_codes;
@@ -413,16 +424,10 @@ void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   Stretches stretches(at_offsets, index, table, bound, options);
   ListingTally tally(index, table, bound, true);
   LineEnds line_ends;
-  auto count_in_order = [&](ListingReader reader) {
-    reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
-    line_ends = reader.line_ends();
-  };
   if (stretches.empty() && at_offsets != nullptr) {
-    // One pass over a regular file: at offsets too, to see it in place.
-    count_in_order(ListingReader(*at_offsets, 0, UINT64_MAX, options.block_size, nullptr,
-                                 options.WindowFor(1)));
+    line_ends = CountInOrder(OnePassAtOffsets(*at_offsets, options), tally);
   } else if (stretches.empty()) {
-    count_in_order(ListingReader(file, options.block_size));
+    line_ends = CountInOrder(ListingReader(file, options.block_size), tally);
   } else {
     stretches.Read(*at_offsets, options);
     tally = ListingTally(index, table, bound, false);
