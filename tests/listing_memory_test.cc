@@ -82,13 +82,12 @@ void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept {
 namespace listgen {
 namespace {
 
-/// A listing made up on the fly: one line of `length` bytes ending in UTL,
-/// then a short line; nothing of it is ever held whole. A `positional` one
-/// is read at offsets, in stretches on threads.
-class LongLineListing : public InputFile, public PositionalInput {
+/// A listing made up byte by byte as it is read, so that nothing of it is
+/// ever held whole. A `positional` one is read at offsets, in stretches on
+/// threads.
+class MadeUpListing : public InputFile, public PositionalInput {
  public:
-  LongLineListing(std::size_t length, bool positional)
-      : length_(length), positional_(positional) {}
+  explicit MadeUpListing(bool positional) : positional_(positional) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = ReadAt(position_, buffer, size);
@@ -96,21 +95,34 @@ class LongLineListing : public InputFile, public PositionalInput {
     return n;
   }
   PositionalInput* AtOffsets() override { return positional_ ? this : nullptr; }
-  std::uint64_t Size() const override { return length_ - 3 + kTail.size(); }
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, Size() - offset));
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t at = static_cast<std::size_t>(offset) + i;
-      buffer[i] = at < length_ - 3 ? (at == 20 ? '9' : ' ') : kTail[at - (length_ - 3)];
-    }
+    for (std::size_t i = 0; i < n; ++i) buffer[i] = ByteAt(offset + i);
     return n;
   }
 
  private:
+  virtual char ByteAt(std::uint64_t offset) const = 0;
+
+  bool positional_;
+  std::uint64_t position_ = 0;
+};
+
+/// One line of `length` bytes ending in UTL, then a short line.
+class LongLineListing : public MadeUpListing {
+ public:
+  LongLineListing(std::size_t length, bool positional)
+      : MadeUpListing(positional), length_(length) {}
+  std::uint64_t Size() const override { return length_ - 3 + kTail.size(); }
+
+ private:
+  char ByteAt(std::uint64_t offset) const override {
+    const auto at = static_cast<std::size_t>(offset);
+    return at < length_ - 3 ? (at == 20 ? '9' : ' ') : kTail[at - (length_ - 3)];
+  }
+
   static constexpr std::string_view kTail = "UTL\r\nSHORT.ZIP        7 UTL\r\n";
   std::size_t length_;
-  bool positional_;
-  std::size_t position_ = 0;
 };
 
 TEST(ListingMemory, AHundredMegabyteLineIsReadInBoundedMemory) {
@@ -131,37 +143,25 @@ TEST(ListingMemory, AHundredMegabyteLineIsReadInBoundedMemory) {
   }
 }
 
-/// A listing made up on the fly of 5-byte lines that end in each of the
-/// 17,576 three-letter lower-case endings in turn, none of them a code.
-class ManyEndingsListing : public InputFile, public PositionalInput {
+/// 5-byte lines that end in each of the 17,576 three-letter lower-case
+/// endings in turn, none of them a code; read at offsets.
+class ManyEndingsListing : public MadeUpListing {
  public:
-  explicit ManyEndingsListing(std::uint64_t lines) : lines_(lines) {}
-
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t n = ReadAt(position_, buffer, size);
-    position_ += n;
-    return n;
-  }
-  PositionalInput* AtOffsets() override { return this; }
+  explicit ManyEndingsListing(std::uint64_t lines) : MadeUpListing(true), lines_(lines) {}
   std::uint64_t Size() const override { return lines_ * kLine; }
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, Size() - offset));
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t at = offset + i;
-      const std::uint64_t place = at % kLine;
-      const std::uint64_t letters_of_line = at / kLine % (26 * 26 * 26);
-      const std::uint64_t letter = place == 0   ? letters_of_line % 26
-                                   : place == 1 ? letters_of_line / 26 % 26
-                                                : letters_of_line / 676;
-      buffer[i] = place < 3 ? static_cast<char>('a' + letter) : place == 3 ? '\r' : '\n';
-    }
-    return n;
-  }
 
  private:
+  char ByteAt(std::uint64_t offset) const override {
+    const std::uint64_t place = offset % kLine;
+    const std::uint64_t letters_of_line = offset / kLine % (26 * 26 * 26);
+    const std::uint64_t letter = place == 0   ? letters_of_line % 26
+                                 : place == 1 ? letters_of_line / 26 % 26
+                                              : letters_of_line / 676;
+    return place < 3 ? static_cast<char>('a' + letter) : place == 3 ? '\r' : '\n';
+  }
+
   static constexpr std::uint64_t kLine = 5;
   std::uint64_t lines_;
-  std::size_t position_ = 0;
 };
 
 TEST(ListingMemory, ThousandsOfDistinctEndingsInManyStretchesAreKeptInBoundedMemory) {
