@@ -7,11 +7,12 @@
 // vector registers. listgen reads the same way and does its work on top.
 //
 // With --tally it reads the same way and does the least work of a tally instead: for
-// each line of 21 characters or more that does not end in ".", one lookup of its last
-// three characters among the 3-character codes of the category list and, for a plain
-// size (spaces then digits), one count. Nothing else: no end-of-file mark, no line
-// across two pieces read, no short line, no other size, no check. It shows what the
-// work per line costs on this machine, below what any exact tally can cost.
+// each line of 3 characters or more that does not end in ".", one lookup of its last
+// three characters among the 3-character codes of the category list and one count,
+// with the size when the line has a plain one (spaces then digits in columns 13 to 21).
+// Nothing else: no end-of-file mark, no line across two pieces read, no other size, no
+// line of fewer than 3 characters, no check. It shows what the work per line costs on
+// this machine, below what any exact tally can cost.
 //
 //   listgen_limit FILE                  prints the number of CRs
 //   listgen_limit --tally CATS.LST FILE prints the files and bytes it counted
@@ -136,6 +137,9 @@ void TallyPiece(const char* p, std::size_t size, const Codes& codes, Counts* cou
         counts[code].files += 1;
         counts[code].bytes += static_cast<double>(value);
       }
+    } else if (end - line >= 3 && end[-1] != '.') {  // a short line: a file with no size
+      const int code = codes.Find(Codes::KeyOf(end - 3));
+      if (code >= 0) counts[code].files += 1;
     }
     line = end + 1;
     if (line < p + size && *line == '\n') ++line;
