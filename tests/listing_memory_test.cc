@@ -1,13 +1,16 @@
 // A listing line of any length costs the scan no more memory than a short
-// one. This binary counts every byte the program has on the heap.
+// one. This binary counts every byte the program has on the heap; its
+// allocator puts blocks right next to each other, as any allocator may.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/fms_scan.h"
 
@@ -181,6 +184,30 @@ TEST(ListingMemory, ThousandsOfDistinctEndingsInManyStretchesAreKeptInBoundedMem
   ASSERT_FALSE(summary.unmatched_codes.empty());
   EXPECT_LT(peak_bytes - before, std::size_t{6} << 20)
       << "the endings of all the stretches together, and a block for each thread";
+}
+
+std::uintptr_t SpanOf(const void* address) {
+  return reinterpret_cast<std::uintptr_t>(address) / kCacheLineSpan;
+}
+
+TEST(ListingMemory, WhatAThreadWritesAtEveryLineSharesNoCacheLineWithOtherBlocks) {
+  // The code table that every thread reads, and the counts that each one
+  // writes, are such vectors, small ones among small blocks: no other block
+  // may begin in a span that holds their items.
+  std::vector<CacheLineVector<int>> vectors;
+  std::vector<std::unique_ptr<char>> others;
+  for (int i = 0; i < 64; ++i) {
+    vectors.emplace_back(static_cast<std::size_t>(1 + i % 5), i);
+    others.push_back(std::make_unique<char>('x'));
+  }
+  for (const CacheLineVector<int>& items : vectors) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(items.data()) % kCacheLineSpan, 0u);
+    const std::uintptr_t first = SpanOf(items.data());
+    const std::uintptr_t last = SpanOf(items.data() + items.size() - 1);
+    for (const std::unique_ptr<char>& other : others) {
+      EXPECT_TRUE(SpanOf(other.get()) < first || SpanOf(other.get()) > last);
+    }
+  }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void UnmatchedEndings::Grow() {
   const std::size_t size =
       std::clamp(2 * entries_.size(), kLeastCapacity, std::bit_ceil(2 * capacity_));
   if (size == entries_.size()) return;
-  std::vector<Entry> kept(size);
+  CacheLineVector<Entry> kept(size);
   kept.swap(entries_);
   used_ = 0;
   for (const Entry& entry : kept) {
@@ -210,8 +210,9 @@ unsigned ScanOptions::DefaultScanThreads() { return UsableProcessorCount(); }
 
 namespace {
 
-/// What one thread found in its stretch of the listing.
-struct Stretch {
+/// What one thread found in its stretch of the listing. The thread writes
+/// to its tally at every line, so no two stretches share a cache line.
+struct alignas(kCacheLineSpan) Stretch {
   Stretch(std::uint64_t from, std::uint64_t to, ListingTally counts)
       : begin(from), end(to), tally(std::move(counts)) {}
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/listing_reader.h"
+#include "foundation/cache_line.h"
 #include "foundation/failure.h"
 #include "foundation/run_state.h"
 #include "foundation/text_to_number.h"
@@ -20,8 +21,10 @@ namespace listgen {
 /// The category codes of slots 1 to the last one indexed, each distinct code
 /// once, so a line is credited by one lookup whatever the number of slots
 /// that share its code. Only codes of up to three characters can equal a
-/// line's ending; longer ones are left out.
-class CodeIndex {
+/// line's ending; longer ones are left out. Every thread of a parallel scan
+/// looks up every line here, so the index and its table share no cache line
+/// with what any thread writes.
+class alignas(kCacheLineSpan) CodeIndex {
  public:
   static constexpr int kNoCode = -1;
 
@@ -81,7 +84,7 @@ class CodeIndex {
   };
   std::size_t BucketOf(std::uint32_t key) const { return BucketOf(key, bucket_mask_ + 1); }
 
-  std::vector<Bucket> buckets_;
+  CacheLineVector<Bucket> buckets_;
   std::size_t bucket_mask_ = 0;  // the number of buckets less one
   std::size_t code_count_ = 0;
   std::vector<int> code_of_slot_;  // by slot, from 0
@@ -138,7 +141,7 @@ class UnmatchedEndings {
   void Grow();
 
   std::size_t capacity_;
-  std::vector<Entry> entries_;
+  CacheLineVector<Entry> entries_;  // written at lines by one thread
   std::size_t used_ = 0;
   bool dropped_ = false;
 };
@@ -246,7 +249,7 @@ class ListingTally {
   std::int64_t bound_;
   bool past_the_table_;
   bool in_order_;
-  std::vector<Counts> counts_;  // by code
+  CacheLineVector<Counts> counts_;  // by code; written at every line by one thread
   std::uint64_t skipped_ = 0;
   std::uint64_t unmatched_lines_ = 0;
   UnmatchedEndings unmatched_;
