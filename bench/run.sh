@@ -2,8 +2,10 @@
 # bench/run.sh [--cpus LIST] [--shapes NAMES] [SIZE_BYTES] [REPS]
 #
 # Times listgen against the limit (bench/limit_count.cc: counting the CRs of the
-# listing with as many threads as the run may use), `wc -l` (reading the listing and
-# splitting it into lines) and an awk program that makes the same tally
+# listing with as many threads as the run may use), the least tally (the same program
+# with --tally: one lookup and one count a line, read the same way, without the checks
+# and the exactness of a real tally), `wc -l` (reading the listing and splitting it into
+# lines) and an awk program that makes the same tally
 # (bench/tally.awk), on one generated board and on one board of each listing shape
 # (bench/generate_shape.cc), then the 10 MB board and the example board against `cat`
 # of their files. It checks that listgen's bulletin holds the figures of the awk tally
@@ -214,16 +216,18 @@ peak_kib() { for f in "$@"; do [[ -f $f ]] && field maxrss_kib "$f"; done | sort
 
 table="$work/table.txt"
 : >"$table"
-# row NAME LISTGEN LIMIT WC AWK CAT CHECK RSS: one line of the table
+# row NAME LISTGEN LIMIT LEAST WC AWK CAT CHECK RSS: one line of the table
 row() {
-  printf '  %-14s %8s %8s %8s %8s %8s %9s %9s %9s %9s %8s  %s\n' "$1" "$2" "$3" "$4" "$5" "$6" \
-    "$(ratio "$2" "$3")" "$(ratio "$2" "$4")" "$(ratio "$2" "$5")" "$(ratio "$2" "$6")" "$8" "$7" >>"$table"
+  printf '  %-14s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %9s %8s  %s\n' "$1" "$2" "$3" "$4" "$5" \
+    "$6" "$7" "$(ratio "$2" "$3")" "$(ratio "$2" "$4")" "$(ratio "$2" "$5")" "$(ratio "$2" "$6")" \
+    "$(ratio "$2" "$7")" "$9" "$8" >>"$table"
 }
 
 echo "timing $reps run(s) of each tool on the generated board ..."
 for ((r = 1; r <= reps; r++)); do
   run listgen "$r" "$listgen" "$cfg"
   run limit "$r" "$limit" "$fms"
+  run least "$r" "$limit" --tally "$cats" "$fms"
   run wc "$r" wc -l "$fms"
   run awk "$r" awk -f "$bench/tally.awk" "$cats" "$fms"
 done
@@ -231,7 +235,7 @@ t_listgen=$(median listgen "$reps")
 t_wc=$(median wc "$reps")
 t_awk=$(median awk "$reps")
 rss_kib=$(peak_kib "$work"/listgen.* "$work/check.rss")
-row "board" "$t_listgen" "$(median limit "$reps")" "$t_wc" "$t_awk" - \
+row "board" "$t_listgen" "$(median limit "$reps")" "$(median least "$reps")" "$t_wc" "$t_awk" - \
   "$([[ $verdict == PASS ]] && echo "PASS (awk)" || echo "$verdict")" "$rss_kib"
 
 # One-thread reference of a shape: exit status, transcript and bulletin of a run
@@ -269,6 +273,7 @@ for shape in ${shapes//,/ }; do
   for ((r = 1; r <= reps; r++)); do
     run "$shape-listgen" "$r" "$listgen" "$dir/LISTGEN.CFG"
     run "$shape-limit" "$r" "$limit" "$dir/FMS.LST"
+    run "$shape-least" "$r" "$limit" --tally "$dir/CATS.LST" "$dir/FMS.LST"
     run "$shape-wc" "$r" wc -l "$dir/FMS.LST"
     if ((r <= awk_reps)); then
       run "$shape-awk" "$r" timeout "$awk_timeout" awk -f "$bench/tally.awk" "$dir/CATS.LST" "$dir/FMS.LST"
@@ -277,7 +282,7 @@ for shape in ${shapes//,/ }; do
     fi
   done
   row "$shape" "$(median "$shape-listgen" "$reps")" "$(median "$shape-limit" "$reps")" \
-    "$(median "$shape-wc" "$reps")" "$(median "$shape-awk" "$awk_reps")" - "$check" \
+    "$(median "$shape-least" "$reps")" "$(median "$shape-wc" "$reps")" "$(median "$shape-awk" "$awk_reps")" - "$check" \
     "$(peak_kib "$work/$shape-listgen".*)"
 done
 
@@ -301,9 +306,9 @@ for ((r = 1; r <= small_reps; r++)); do
   (cd "$example" && run example-cat "$r" cat examples/board/LISTGEN.CFG examples/board/CATS.LST \
     examples/board/FMS.LST)
 done
-row "board-10MB" "$(median small-listgen "$small_reps")" - - - "$(median small-cat "$small_reps")" \
+row "board-10MB" "$(median small-listgen "$small_reps")" - - - - "$(median small-cat "$small_reps")" \
   "-" "$(peak_kib "$work"/small-listgen.*)"
-row "example" "$(median example-listgen "$small_reps")" - - - "$(median example-cat "$small_reps")" \
+row "example" "$(median example-listgen "$small_reps")" - - - - "$(median example-cat "$small_reps")" \
   "-" "$(peak_kib "$work"/example-listgen.*)"
 
 lines=$(wc -l <"$fms")
@@ -326,8 +331,8 @@ echo "  awk       $awk_path ($awk_version), LC_ALL=C"
 echo "  runs      $reps of each (awk $awk_reps on the shapes, $small_reps on the small boards),"
 echo "            interleaved, medians in seconds, warm page cache"
 echo
-printf '  %-14s %8s %8s %8s %8s %8s %9s %9s %9s %9s %8s  %s\n' board listgen limit "wc -l" awk cat \
-  "/limit" "/wc -l" "/awk" "/cat" "RSS KiB" check
+printf '  %-14s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %9s %8s  %s\n' board listgen limit least \
+  "wc -l" awk cat "/limit" "/least" "/wc -l" "/awk" "/cat" "RSS KiB" check
 cat "$table"
 echo
 awk -v l="$t_listgen" -v w="$t_wc" -v a="$t_awk" -v k="$rss_kib" 'BEGIN {
