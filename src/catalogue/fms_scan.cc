@@ -56,7 +56,7 @@ void UnmatchedEndings::Grow() {
   const std::size_t size =
       std::clamp(2 * entries_.size(), kLeastCapacity, std::bit_ceil(2 * capacity_));
   if (size == entries_.size()) return;
-  CacheLineVector<Entry> kept(size);
+  std::vector<Entry> kept(size);
   kept.swap(entries_);
   used_ = 0;
   for (const Entry& entry : kept) {

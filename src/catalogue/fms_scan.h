@@ -141,7 +141,9 @@ class UnmatchedEndings {
   void Grow();
 
   std::size_t capacity_;
-  CacheLineVector<Entry> entries_;  // written at lines by one thread
+  // Grown by the thread that reads the stretch, from its own heap: whole
+  // cache-line spans would only cost memory here (1.5 MiB on 15 threads).
+  std::vector<Entry> entries_;
   std::size_t used_ = 0;
   bool dropped_ = false;
 };
