@@ -276,7 +276,10 @@ template <typename OnLine>
     // Where the range ends in this block; a line starting there is another's.
     const std::size_t range_end = static_cast<std::size_t>(
         end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
-    auto past_range = [&] { return static_cast<std::size_t>(line_start - block) >= range_end; };
+    // As addresses, without the subtraction at every line (as numbers: the
+    // end of a range that goes on may lie one past the end of the block).
+    const std::uintptr_t range_limit = reinterpret_cast<std::uintptr_t>(block) + range_end;
+    auto past_range = [&] { return reinterpret_cast<std::uintptr_t>(line_start) >= range_limit; };
     // Notes an LF in what was read of the block, up to `read_to`: a reader
     // that stops leaves the rest to another.
     auto note_line_feed = [&](const char* read_to) {
@@ -314,8 +317,11 @@ template <typename OnLine>
       } else if (*line_start == kLineFeed) {
         ++line_start;
       }
-      stopped = !go_on || past_range();
-      return !stopped;
+      if (!go_on || past_range()) [[unlikely]] {
+        stopped = true;
+        return false;
+      }
+      return true;
     });
     met_mark = mark != nullptr;
     const char* end = met_mark ? mark : block + size;
