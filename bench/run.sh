@@ -156,7 +156,7 @@ cat "$fms" "$cats" >/dev/null  # into the page cache
 verdict=PASS
 rm -f "$bulletin"
 set +e
-"$peak" -o "$work/check.rss" -- "$listgen" "$cfg" >"$work/transcript.txt" 2>&1
+"$peak" -o "$work/check.rss" -- "${pinned[@]}" "$listgen" "$cfg" >"$work/transcript.txt" 2>&1
 status=$?
 set -e
 awk -f "$bench/tally.awk" "$cats" "$fms" >"$work/awk.tally"
