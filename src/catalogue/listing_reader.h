@@ -276,8 +276,9 @@ template <typename OnLine>
     // Where the range ends in this block; a line starting there is another's.
     const std::size_t range_end = static_cast<std::size_t>(
         end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
-    // As addresses, without the subtraction at every line (as numbers: the
-    // end of a range that goes on may lie one past the end of the block).
+    // Compared as addresses, to spare a subtraction at every line, but as
+    // numbers: for a range that goes on past the block the limit lies two
+    // bytes beyond its last byte, where no pointer may point.
     const std::uintptr_t range_limit = reinterpret_cast<std::uintptr_t>(block) + range_end;
     auto past_range = [&] { return reinterpret_cast<std::uintptr_t>(line_start) >= range_limit; };
     // Notes an LF in what was read of the block, up to `read_to`: a reader
