@@ -130,16 +130,15 @@ struct Counts {
 void TallyPiece(const char* p, std::size_t size, const Codes& codes, Counts* counts) {
   const char* line = p;
   auto tally_line = [&](const char* end) {
-    std::uint64_t value;
-    if (end - line >= 21 && end[-1] != '.') {
+    if (end - line >= 3 && end[-1] != '.') {
       const int code = codes.Find(Codes::KeyOf(end - 3));
-      if (code >= 0 && listgen::ReadPlainSizeField(std::string_view(line + 12, 9), value)) {
+      std::uint64_t value;
+      if (code >= 0) {
         counts[code].files += 1;
-        counts[code].bytes += static_cast<double>(value);
+        if (end - line >= 21 && listgen::ReadPlainSizeField(std::string_view(line + 12, 9), value)) {
+          counts[code].bytes += static_cast<double>(value);
+        }
       }
-    } else if (end - line >= 3 && end[-1] != '.') {  // a short line: a file with no size
-      const int code = codes.Find(Codes::KeyOf(end - 3));
-      if (code >= 0) counts[code].files += 1;
     }
     line = end + 1;
     if (line < p + size && *line == '\n') ++line;
