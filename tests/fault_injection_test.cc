@@ -51,9 +51,9 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"a plain bulletin", [](const Board&) {}},
     {"a dead run's temporary beside it",
-     [](const Board& board) { board.dir().Write(".listgen-Dead01", "half a bulletin"); }},
+     [](const Board& board) { board.dir().Write(".listgen-Dead01.tmp", "half a bulletin"); }},
     {"a live run's temporary beside it",
-     [](const Board& board) { board.dir().Write(".listgen-Live01", "being written"); }},
+     [](const Board& board) { board.dir().Write(".listgen-Live01.tmp", "being written"); }},
     {"a link to the bulletin",
      [](const Board& board) {
        board.dir().Write("REAL.TXT", kOldBulletin);
@@ -77,7 +77,7 @@ const Scenario kScenarios[] = {
 class LiveRunLock {
  public:
   explicit LiveRunLock(const Board& board)
-      : fd_(::open(board.Path(".listgen-Live01").c_str(), O_RDONLY | O_CLOEXEC)) {
+      : fd_(::open(board.Path(".listgen-Live01.tmp").c_str(), O_RDONLY | O_CLOEXEC)) {
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock";
   }
   ~LiveRunLock() {
@@ -148,19 +148,19 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
         EXPECT_EQ(Inputs(board), inputs);
         const std::string bulletin = board.Bulletin();
         std::vector<std::string> left = board.LeftoverTemporaries();
-        std::erase(left, ".listgen-Live01");
+        std::erase(left, ".listgen-Live01.tmp");
         if (!MayLeaveTemporary(calls.failed_call())) {
           std::vector<std::string> own = left;
-          std::erase(own, ".listgen-Dead01");
+          std::erase(own, ".listgen-Dead01.tmp");
           EXPECT_TRUE(own.empty()) << own.front();
         }
         if (!left.empty()) {
           left = TemporariesAfterAnotherRun(board);
-          std::erase(left, ".listgen-Live01");
+          std::erase(left, ".listgen-Live01.tmp");
           EXPECT_TRUE(left.empty()) << "not removed by the next run: " << left.front();
         }
         if (live.held()) {
-          EXPECT_TRUE(board.dir().Exists(".listgen-Live01")) << "a live run's temporary was removed";
+          EXPECT_TRUE(board.dir().Exists(".listgen-Live01.tmp")) << "a live run's temporary was removed";
         }
 
         if (run.status == 0) {
@@ -185,10 +185,10 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
     }
   }
   // Every call that can fail was failed somewhere (reading at offsets below).
-  for (const char* call : {"Open", "OpenAt", "Read", "Write", "Fsync", "Close",
-                           "RenameAt", "UnlinkAt", "MakeTemporaryAt", "Fchmod", "Fchown",
-                           "Ftruncate", "Fallocate", "Flock", "Fcntl", "Fstat", "LstatAt",
-                           "Stat", "Lstat", "ReadLink", "ListDirectory"}) {
+  for (const char* call : {"OpenAt", "Read", "Write", "Fsync", "Close", "RenameAt", "UnlinkAt",
+                           "MakeTemporaryAt", "Fchmod", "Fchown", "Ftruncate", "Fallocate",
+                           "Flock", "Fcntl", "Fstat", "LstatAt", "StatAt", "ReadLinkAt",
+                           "ListDirectoryAt"}) {
     EXPECT_EQ(failed_calls.count(call), 1u) << call << " was never failed";
   }
 }

@@ -22,15 +22,11 @@ class HookedHostCalls : public HostCalls {
   /// `refused_rename`: the errno every rename gets, 0 for none.
   explicit HookedHostCalls(int refused_rename = 0) : refused_rename_(refused_rename) {}
 
-  int Open(const char* path, int flags, mode_t mode) override {
-    if (Fails("Open", EACCES)) return -1;
-    int fd = Opened(HostCalls::Open(path, flags, mode));
-    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY) written_over_.insert(fd);
-    return fd;
-  }
   int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
     if (Fails("OpenAt", EACCES)) return -1;
-    return Opened(HostCalls::OpenAt(directory, path, flags, mode));
+    int fd = Opened(HostCalls::OpenAt(directory, path, flags, mode));
+    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY) written_over_.insert(fd);
+    return fd;
   }
   ssize_t Read(int fd, void* buffer, size_t size) override {
     return Fails("Read", EIO) ? -1 : HostCalls::Read(fd, buffer, size);
@@ -65,9 +61,9 @@ class HookedHostCalls : public HostCalls {
   int UnlinkAt(int directory, const char* name) override {
     return Fails("UnlinkAt", EIO) ? -1 : HostCalls::UnlinkAt(directory, name);
   }
-  int MakeTemporaryAt(int directory, char* name_template) override {
+  int MakeTemporaryAt(int directory, char* name_template, int suffix_length) override {
     if (Fails("MakeTemporaryAt", ENOSPC)) return -1;
-    return Opened(HostCalls::MakeTemporaryAt(directory, name_template));
+    return Opened(HostCalls::MakeTemporaryAt(directory, name_template, suffix_length));
   }
   int Fchmod(int fd, mode_t mode) override {
     return Fails("Fchmod", EPERM) ? -1 : HostCalls::Fchmod(fd, mode);
@@ -93,18 +89,18 @@ class HookedHostCalls : public HostCalls {
   int LstatAt(int directory, const char* name, struct stat* info) override {
     return Fails("LstatAt", EIO) ? -1 : HostCalls::LstatAt(directory, name, info);
   }
-  int Stat(const char* path, struct stat* info) override {
-    return Fails("Stat", EIO) ? -1 : HostCalls::Stat(path, info);
+  int StatAt(int directory, const char* name, struct stat* info) override {
+    return Fails("StatAt", EIO) ? -1 : HostCalls::StatAt(directory, name, info);
   }
-  int Lstat(const char* path, struct stat* info) override {
-    return Fails("Lstat", EIO) ? -1 : HostCalls::Lstat(path, info);
+  int Fstatvfs(int fd, struct statvfs* info) override {
+    return Fails("Fstatvfs", EIO) ? -1 : HostCalls::Fstatvfs(fd, info);
   }
-  ssize_t ReadLink(const char* path, char* buffer, size_t size) override {
-    return Fails("ReadLink", EIO) ? -1 : HostCalls::ReadLink(path, buffer, size);
+  ssize_t ReadLinkAt(int link, char* buffer, size_t size) override {
+    return Fails("ReadLinkAt", EIO) ? -1 : HostCalls::ReadLinkAt(link, buffer, size);
   }
-  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
-    if (Fails("ListDirectory", EIO)) return EIO;
-    return HostCalls::ListDirectory(directory, names);
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
+    if (Fails("ListDirectoryAt", EIO)) return EIO;
+    return HostCalls::ListDirectoryAt(directory, names);
   }
 
   int operations() const { return count_; }

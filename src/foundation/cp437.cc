@@ -40,16 +40,8 @@ char16_t NameCharacterOf(unsigned char byte) {
   return byte >= 0x80 ? kHighGlyphs[byte - 0x80u] : byte;
 }
 
-}  // namespace
-
-char16_t GlyphOf(unsigned char byte) {
-  if (byte < 0x20) return kLowGlyphs[byte];
-  if (byte == 0x7F) return u'\u2302';
-  return NameCharacterOf(byte);
-}
-
-void AppendGlyph(std::string& out, unsigned char byte) {
-  std::uint32_t code = GlyphOf(byte);
+/// The UTF-8 of a code point of the Basic Multilingual Plane.
+void AppendUtf8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
   } else if (code < 0x800) {
@@ -61,6 +53,33 @@ void AppendGlyph(std::string& out, unsigned char byte) {
     out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
   }
 }
+
+/// The code point of the sequence of two or three bytes at `text[at]`,
+/// moving `at` past it; 0 for anything else, which no name character is.
+std::uint32_t NextBmpCodePoint(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  std::uint32_t code = lead & (length == 2 ? 0x1F : 0x0F);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < (length == 2 ? 0x80u : 0x800u)) return 0;  // an overlong form
+  at += length;
+  return code;
+}
+
+}  // namespace
+
+char16_t GlyphOf(unsigned char byte) {
+  if (byte < 0x20) return kLowGlyphs[byte];
+  if (byte == 0x7F) return u'\u2302';
+  return NameCharacterOf(byte);
+}
+
+void AppendGlyph(std::string& out, unsigned char byte) { AppendUtf8(out, GlyphOf(byte)); }
 
 std::u16string NameToUtf16(std::string_view cp437_name) {
   std::u16string wide;
@@ -79,6 +98,27 @@ std::string NameFromUtf16(std::u16string_view name) {
     text.push_back(found == kHighGlyphs.end()
                        ? '?'
                        : static_cast<char>(0x80 + (found - kHighGlyphs.begin())));
+  }
+  return text;
+}
+
+std::string NameToUtf8(std::string_view cp437_name) {
+  std::string utf8;
+  for (char c : cp437_name) AppendUtf8(utf8, NameCharacterOf(static_cast<unsigned char>(c)));
+  return utf8;
+}
+
+std::string NameFromUtf8(std::string_view utf8_name) {
+  std::string text;
+  for (std::size_t at = 0; at < utf8_name.size();) {
+    if (static_cast<unsigned char>(utf8_name[at]) < 0x80) {
+      text.push_back(utf8_name[at++]);
+      continue;
+    }
+    const std::uint32_t code = NextBmpCodePoint(utf8_name, at);
+    const auto* found = std::find(kHighGlyphs.begin(), kHighGlyphs.end(), code);
+    if (code == 0 || found == kHighGlyphs.end()) return {};
+    text.push_back(static_cast<char>(0x80 + (found - kHighGlyphs.begin())));
   }
   return text;
 }

@@ -23,6 +23,15 @@ std::u16string NameToUtf16(std::string_view cp437_name);
 /// "?", which no board setting names.
 std::string NameFromUtf16(std::u16string_view name);
 
+/// A code page 437 name in UTF-8, the form most POSIX hosts give names:
+/// ASCII stays, each byte from 0x80 becomes the UTF-8 of its letter or sign.
+std::string NameToUtf8(std::string_view cp437_name);
+
+/// A host name in UTF-8 back in code page 437. Empty when the name is not
+/// valid UTF-8 or holds a character above ASCII that the code page lacks:
+/// such a name has no code page 437 form that a setting could spell.
+std::string NameFromUtf8(std::string_view utf8_name);
+
 }  // namespace listgen
 
 #endif  // LISTGEN_FOUNDATION_CP437_H_

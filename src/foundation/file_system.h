@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace listgen {
 
@@ -73,6 +74,9 @@ class FileSystem {
   /// The upper-cased name of the first normal file that matches `pattern`
   /// ("*" and "?" in its last component), or the empty text. Never raises.
   virtual std::string FindFirstFile(const std::string& pattern) = 0;
+  /// What the host's files showed that the sysop should know, such as
+  /// several names that match a setting but for case; each text is taken once.
+  virtual std::vector<std::string> TakeWarnings() { return {}; }
 };
 
 }  // namespace listgen

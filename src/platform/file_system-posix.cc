@@ -9,37 +9,28 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/cp437.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
 #include "platform/board_path.h"
 #include "platform/host_calls.h"
 #include "platform/mapped_window.h"
+#include "platform/path_walk-posix.h"
+#include "platform/replacement-posix.h"
 #include "platform/path_failures.h"
 #include "platform/wildcard.h"
 
 namespace listgen {
 namespace {
 
-std::string Join(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
 class PosixInputFile : public InputFile, public PositionalInput {
  public:
-  PosixInputFile(HostCalls& calls, std::string host_path)
-      : calls_(calls), host_path_(std::move(host_path)) {}
+  /// Takes over `fd`, which the walk opened without waiting: a named pipe
+  /// with no writer cannot hang the run.
+  PosixInputFile(HostCalls& calls, std::string host_path, int fd)
+      : calls_(calls), fd_(fd), host_path_(std::move(host_path)) {}
   ~PosixInputFile() override {
     if (fd_ >= 0) calls_.Close(fd_);
-  }
-
-  /// Opens the file without waiting (a named pipe with no writer cannot hang
-  /// the run); the descriptor, closed with the file.
-  int Open() {
-    fd_ = calls_.Open(host_path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd_ < 0) RaiseErrno(errno);
-    return fd_;
   }
 
   std::size_t Read(char* buffer, std::size_t size) override {
@@ -91,23 +82,23 @@ class PosixInputFile : public InputFile, public PositionalInput {
 
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(HostCalls& calls) : calls_(calls) {}
+  explicit PosixFileSystem(HostCalls& calls) : calls_(calls), walk_(calls, warnings_) {}
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
-    std::string directory = ResolveDirectories(parts);
+    WalkedDirectory directory = walk_.Directories(parts);
     std::optional<std::string> name = MatchLast(directory, parts.last);
-    if (!name) Raise(kFileNotFound, FileNotFoundIn(ShownDirectory(directory)));
-    std::string host_path = Join(directory, *name);
-    auto file = std::make_unique<PosixInputFile>(calls_, host_path);
-    int fd = file->Open();
+    if (!name) Raise(kFileNotFound, FileNotFoundIn(ShownDirectory(directory.path)));
+    Descriptor fd = walk_.OpenFile(directory, *name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat info {};
-    if (calls_.Fstat(fd, &info) != 0) RaiseErrno(errno);
+    if (calls_.Fstat(fd.get(), &info) != 0) RaiseErrno(errno);
     if (S_ISDIR(info.st_mode)) Raise(kPathFileAccessError, kIsADirectory);
     // Only a regular file passes the entry check: whatever was put in its
     // place since (a pipe, a device) is not found.
     if (!S_ISREG(info.st_mode)) Raise(kFileNotFound, "it is not a regular file");
+    auto file = std::make_unique<PosixInputFile>(calls_, Place{std::move(directory), *name}.Path(),
+                                                 fd.Release());
     file->SetSize(static_cast<std::uint64_t>(info.st_size));
     return file;
   }
@@ -115,11 +106,12 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
-    std::string directory = ResolveDirectories(parts);
+    WalkedDirectory directory = walk_.Directories(parts);
     if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
-    std::string target = Join(
-        directory, MatchLast(directory, parts.last).value_or(NameCandidates(parts.last).back()));
-    return OpenPosixReplacement(calls_, target);
+    // A new file takes the host's usual form of the name, UTF-8.
+    std::string name = MatchLast(directory, parts.last)
+                           .value_or(NameToUtf8(NameCandidates(parts.last).back()));
+    return OpenPosixReplacement(calls_, walk_.Locate(Place{std::move(directory), std::move(name)}));
   }
 
   std::string FindFirstFile(const std::string& pattern) override {
@@ -127,7 +119,7 @@ class PosixFileSystem : public FileSystem {
       CheckBoardPattern(pattern);
       BoardPath parts = SplitBoardPath(pattern);
       if (parts.last.empty()) return {};
-      std::string directory = ResolveDirectories(parts);
+      WalkedDirectory directory = walk_.Directories(parts);
       for (const std::string& candidate : NameCandidates(parts.last)) {
         std::string found = FirstMatchingFile(directory, candidate);
         if (!found.empty()) return BoardName(found);
@@ -138,79 +130,49 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
+  std::vector<std::string> TakeWarnings() override { return std::exchange(warnings_, {}); }
+
  private:
-  /// The host directory named by the path's directory components, each
-  /// matched case-insensitively, below the directory a drive letter is mapped
-  /// to. Raises 76 when one is missing, 68 for a drive that is not mapped.
-  std::string ResolveDirectories(const BoardPath& parts) {
-    if (parts.drive && !parts.drive_root) Raise(kDeviceUnavailable, NoSuchDrive(*parts.drive));
-    if (parts.drive_root) CheckMappedDrive(*parts.drive, *parts.drive_root);
-    std::string directory = parts.drive_root.value_or(parts.absolute ? "/" : "");
-    for (const std::string& component : parts.directories) {
-      if (HasWildcard(component)) Raise(kBadFileName, kWildcardInDirectory);
-      std::optional<std::string> name = MatchEntry(directory, component);
-      if (!name) Raise(kPathNotFound, DirectoryNotFoundIn(component, ShownDirectory(directory)));
-      directory = Join(directory, *name);
-    }
-    return directory;
-  }
-
-  /// Raises 76 when the directory a drive letter is mapped to is missing.
-  void CheckMappedDrive(char letter, const std::string& root) {
-    struct stat info {};
-    if (calls_.Stat(root.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode)) return;
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-      RaiseErrno(errno);
-    }
-    Raise(kPathNotFound, MappedDriveNotFound(letter, root));
-  }
-
-  /// The entry of `directory` that `name` names: itself when it exists,
-  /// else the first entry, in name order, equal to it but for case.
-  std::optional<std::string> MatchEntry(const std::string& directory, const std::string& name) {
-    if (name == "." || name == "..") return name;
-    struct stat info {};
-    if (calls_.Lstat(Join(directory, name).c_str(), &info) == 0) return name;
-    if (errno != ENOENT) RaiseErrno(errno);
-    std::vector<std::string> names;
-    if (int error = calls_.ListDirectory(directory, names); error != 0) {
-      RaiseErrno(error == ENOENT ? ENOTDIR : error);
-    }
-    const std::string wanted = UpperCase(name);
-    for (const std::string& entry : names) {
-      if (UpperCase(entry) == wanted) return entry;
-    }
-    return std::nullopt;
-  }
-
   /// The entry that the last component names, trying each of its candidates.
-  std::optional<std::string> MatchLast(const std::string& directory, const std::string& last) {
+  std::optional<std::string> MatchLast(const WalkedDirectory& directory, const std::string& last) {
     for (const std::string& candidate : NameCandidates(last)) {
-      if (std::optional<std::string> name = MatchEntry(directory, candidate)) return name;
+      if (std::optional<std::string> name = walk_.BoardMatch(directory, candidate)) return name;
     }
     return std::nullopt;
   }
 
-  std::string FirstMatchingFile(const std::string& directory, const std::string& pattern) {
+  /// The upper-cased code page 437 form of the first regular file whose
+  /// name matches `pattern`; the exact name wins.
+  std::string FirstMatchingFile(const WalkedDirectory& directory, const std::string& pattern) {
     std::vector<std::string> names;
-    if (calls_.ListDirectory(directory, names) != 0) return {};
+    if (calls_.ListDirectoryAt(directory.fd.get(), names) != 0) return {};
     const std::string wanted = UpperCase(pattern);
     std::string first;
     for (const std::string& entry : names) {
       if (entry.front() == '.' || HasWildcard(entry)) continue;
-      if (!WildcardMatch(wanted, UpperCase(entry))) continue;
+      const std::string board_name = BoardFormOf(entry);
+      if (!WildcardMatch(wanted, UpperCase(board_name))) continue;
+      // Only the type counts here: a link is judged when it is opened.
       struct stat info {};
-      if (calls_.Stat(Join(directory, entry).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      if (calls_.StatAt(directory.fd.get(), entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         continue;
       }
-      if (entry == pattern) return UpperCase(entry);
-      if (first.empty()) first = entry;
+      if (board_name == pattern) return UpperCase(board_name);
+      if (first.empty()) first = board_name;
     }
     return UpperCase(first);
   }
 
+  /// A host name as a setting would spell it: its code page 437 form when it
+  /// is UTF-8 of the code page's letters, else as it stands.
+  static std::string BoardFormOf(const std::string& entry) {
+    std::string board_form = NameFromUtf8(entry);
+    return board_form.empty() ? entry : board_form;
+  }
+
   HostCalls& calls_;
+  std::vector<std::string> warnings_;
+  PathWalk walk_;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +25,15 @@ using testing::TempDir;
 /// that is, after the entry check found a regular file there.
 class SwappingHostCalls : public HostCalls {
  public:
-  explicit SwappingHostCalls(std::function<void(const char*)> swap) : swap_(std::move(swap)) {}
-  int Open(const char* path, int flags, mode_t mode) override {
-    if (std::string_view(path).ends_with("FMS.LST")) swap_(path);
-    return HostCalls::Open(path, flags, mode);
+  SwappingHostCalls(std::string listing, std::function<void(const char*)> swap)
+      : listing_(std::move(listing)), swap_(std::move(swap)) {}
+  int OpenAt(int directory, const char* name, int flags, mode_t mode) override {
+    if (std::string_view(name) == "FMS.LST" && (flags & O_PATH) == 0) swap_(listing_.c_str());
+    return HostCalls::OpenAt(directory, name, flags, mode);
   }
 
  private:
+  std::string listing_;
   std::function<void(const char*)> swap_;
 };
 
@@ -53,7 +56,7 @@ TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang
     SCOPED_TRACE(c.what);
     testing::Board board("1,UTL,Utilities\r\n", testing::ListingLines("UTL", 3, 300));
     board.WriteBulletin("the last good bulletin\r\n");
-    SwappingHostCalls calls(c.swap);
+    SwappingHostCalls calls(board.Path("FMS.LST"), c.swap);
     testing::RunResult run = board.Run(calls);
     EXPECT_EQ(run.status, 53);
     EXPECT_EQ(run.Row(1), " ERROR 53, FILE NOT ACCESSABLE");

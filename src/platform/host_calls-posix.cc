@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -21,7 +22,6 @@
 
 namespace listgen {
 
-int HostCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int HostCalls::OpenAt(int directory, const char* path, int flags, mode_t mode) {
   return ::openat(directory, path, flags, mode);
 }
@@ -39,17 +39,19 @@ int HostCalls::RenameAt(int from_directory, const char* from, int to_directory, 
 }
 int HostCalls::UnlinkAt(int directory, const char* name) { return ::unlinkat(directory, name, 0); }
 
-int HostCalls::MakeTemporaryAt(int directory, char* name_template) {
+int HostCalls::MakeTemporaryAt(int directory, char* name_template, int suffix_length) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::size_t length = std::strlen(name_template);
-  if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) {
+  const std::size_t length = std::strlen(name_template);
+  const auto suffix = static_cast<std::size_t>(suffix_length);
+  if (suffix_length < 0 || length < 6 + suffix ||
+      std::string_view(name_template + length - suffix - 6, 6) != "XXXXXX") {
     errno = EINVAL;
     return -1;
   }
   static std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    for (std::size_t i = length - 6; i < length; ++i) {
+    for (std::size_t i = length - suffix - 6; i < length - suffix; ++i) {
       name_template[i] = kLetters[random() % (sizeof kLetters - 1)];
     }
     int fd = ::openat(directory, name_template, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -72,10 +74,12 @@ int HostCalls::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int HostCalls::LstatAt(int directory, const char* name, struct stat* info) {
   return ::fstatat(directory, name, info, AT_SYMLINK_NOFOLLOW);
 }
-int HostCalls::Stat(const char* path, struct stat* info) { return ::stat(path, info); }
-int HostCalls::Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
-ssize_t HostCalls::ReadLink(const char* path, char* buffer, size_t size) {
-  return ::readlink(path, buffer, size);
+int HostCalls::StatAt(int directory, const char* name, struct stat* info) {
+  return ::fstatat(directory, name, info, 0);
+}
+int HostCalls::Fstatvfs(int fd, struct statvfs* info) { return ::fstatvfs(fd, info); }
+ssize_t HostCalls::ReadLinkAt(int link, char* buffer, size_t size) {
+  return ::readlinkat(link, "", buffer, size);
 }
 mode_t HostCalls::Umask(mode_t mask) { return ::umask(mask); }
 uid_t HostCalls::EffectiveUser() { return ::geteuid(); }
@@ -89,9 +93,15 @@ off_t HostCalls::FileSizeLimit() {
   return static_cast<off_t>(limit.rlim_cur);
 }
 
-int HostCalls::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return errno;
+int HostCalls::ListDirectoryAt(int directory, std::vector<std::string>& names) {
+  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
   names.clear();
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {

@@ -2,6 +2,7 @@
 #define LISTGEN_PLATFORM_HOST_CALLS_H_
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -19,7 +20,6 @@ namespace listgen {
 class HostCalls {
  public:
   virtual ~HostCalls() = default;
-  virtual int Open(const char* path, int flags, mode_t mode);
   /// openat(2): `path` relative to the open directory `directory`.
   virtual int OpenAt(int directory, const char* path, int flags, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, size_t size);
@@ -30,9 +30,10 @@ class HostCalls {
   virtual int RenameAt(int from_directory, const char* from, int to_directory, const char* to);
   virtual int UnlinkAt(int directory, const char* name);
   /// Creates, exclusively and for reading and writing, a new file in
-  /// `directory` whose name is `name_template` with its last six "X"
-  /// replaced (in place) by random letters and digits; the descriptor or -1.
-  virtual int MakeTemporaryAt(int directory, char* name_template);
+  /// `directory` named by `name_template`. The six "X" that stand before its
+  /// last `suffix_length` characters are replaced in place by random letters
+  /// and digits. Returns the descriptor or -1.
+  virtual int MakeTemporaryAt(int directory, char* name_template, int suffix_length);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual int Ftruncate(int fd, off_t length);
@@ -44,16 +45,20 @@ class HostCalls {
   virtual int Fstat(int fd, struct stat* info);
   /// fstatat(2) of `name` in `directory`, not following a final link.
   virtual int LstatAt(int directory, const char* name, struct stat* info);
-  virtual int Stat(const char* path, struct stat* info);
-  virtual int Lstat(const char* path, struct stat* info);
-  virtual ssize_t ReadLink(const char* path, char* buffer, size_t size);
+  /// fstatat(2) of `name` in `directory`, following links: the type of what it names.
+  virtual int StatAt(int directory, const char* name, struct stat* info);
+  /// fstatvfs(2): the space left on the file system that holds `fd`.
+  virtual int Fstatvfs(int fd, struct statvfs* info);
+  /// readlinkat(2) of the link that `link` was opened on with O_PATH.
+  virtual ssize_t ReadLinkAt(int link, char* buffer, size_t size);
   /// Sets the file mode creation mask and returns the previous one.
   virtual mode_t Umask(mode_t mask);
   virtual uid_t EffectiveUser();
   /// The largest file the run may write (`ulimit -f`), in bytes.
   virtual off_t FileSizeLimit();
-  /// The entry names of `directory` but "." and "..", sorted; 0 or an errno.
-  virtual int ListDirectory(const std::string& directory, std::vector<std::string>& names);
+  /// The entry names of the open directory `directory` but "." and "..",
+  /// sorted; 0 or an errno.
+  virtual int ListDirectoryAt(int directory, std::vector<std::string>& names);
 };
 
 /// The calls as the host makes them.
@@ -68,14 +73,6 @@ std::string HostReason(int error);
 /// reason, located at the caller.
 [[noreturn]] void RaiseErrno(int error,
                              std::source_location where = std::source_location::current());
-
-/// Opens the host file `path` to be replaced as a whole: a regular file (or a
-/// link to one) through a locked temporary file beside it that is renamed over
-/// it, or rewritten in place where a rename would lose what the board knows of
-/// the file (hard links, a directory that is not writable, a mount point); a
-/// device directly. A link is followed only when the runner owns it or the
-/// link's owner owns what it points to, otherwise 70.
-std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, const std::string& path);
 
 /// The file system of this host, made of `calls`, which must outlive it.
 std::unique_ptr<FileSystem> MakePosixFileSystem(HostCalls& calls);

@@ -2,8 +2,10 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -11,14 +13,25 @@
 #include <vector>
 
 #include "foundation/failure.h"
+#include "foundation/text.h"
 #include "platform/host_calls.h"
 #include "platform/interruption.h"
+#include "platform/path_walk-posix.h"
+#include "platform/replacement-posix.h"
 
 namespace listgen {
 namespace {
 
+// A temporary's name: the prefix, six random letters or digits, the suffix.
+// Nobody names a file of their own so, and the sweep removes no other name.
 constexpr std::string_view kTemporaryPrefix = ".listgen-";
-constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::size_t kTemporaryRandomLength = 6;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+/// Free space that must remain beyond the new content before a file system
+/// that cannot reserve space is written over in place, in its own blocks:
+/// room for the blocks that index the file's data.
+constexpr unsigned long kSpaceMarginBlocks = 64;
 
 /// How the new content reaches the bulletin.
 enum class Route {
@@ -31,48 +44,56 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(DirectoryOf(path).size()); }
-
 mode_t CurrentUmask(HostCalls& calls) {
   mode_t mask = calls.Umask(0);
   calls.Umask(mask);
   return mask;
 }
 
-int OpenDirectory(HostCalls& calls, const std::string& path) {
-  int fd = calls.OpenAt(AT_FDCWD, path.empty() ? "." : path.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) RaiseErrno(errno == ENOENT ? ENOTDIR : errno);
-  return fd;
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomLength + kTemporarySuffix.size() ||
+      !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  const std::string_view random = name.substr(kTemporaryPrefix.size(), kTemporaryRandomLength);
+  return std::all_of(random.begin(), random.end(),
+                     [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); });
 }
 
-bool IsTemporaryName(const std::string& name) {
-  return name.size() == kTemporaryPrefix.size() + kTemporarySuffixLength &&
-         name.starts_with(kTemporaryPrefix);
-}
-
-/// Removes the temporaries that runs which died left in `directory`: those
-/// whose lock is free. Whatever cannot be removed stays for a later run.
-void RemoveStaleTemporaries(HostCalls& calls, int directory, const std::string& path) {
+/// Removes the temporaries that runs of this user which died left in
+/// `directory`: regular files of the runner whose lock is free. Whatever
+/// cannot be removed stays for a later run; another user's file stays always.
+void RemoveStaleTemporaries(HostCalls& calls, int directory) {
   std::vector<std::string> names;
-  if (calls.ListDirectory(path, names) != 0) return;
+  if (calls.ListDirectoryAt(directory, names) != 0) return;
+  const uid_t runner = calls.EffectiveUser();
   for (const std::string& name : names) {
     if (!IsTemporaryName(name)) continue;
     int fd = calls.OpenAt(directory, name.c_str(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) continue;
     struct stat opened {}, named {};
-    if (calls.Fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+    if (calls.Fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == runner &&
         calls.Flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         calls.LstatAt(directory, name.c_str(), &named) == 0 && SameFile(opened, named)) {
       calls.UnlinkAt(directory, name.c_str());
     }
     calls.Close(fd);
+  }
+}
+
+/// The words for a file type that is never written: "a named pipe (FIFO)".
+const char* UnwrittenType(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "a socket";
+  return nullptr;
+}
+
+/// Refuses, before anything is written, a bulletin that another program
+/// would have to read for the run to go on.
+void RefuseUnwrittenType(const struct stat& info) {
+  if (const char* type = UnwrittenType(info.st_mode)) {
+    Raise(kPathFileAccessError, std::string("it is ") + type + ", which is not written");
   }
 }
 
@@ -82,44 +103,72 @@ void RemoveStaleTemporaries(HostCalls& calls, int directory, const std::string& 
 /// included) leaves one open or a temporary behind.
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(HostCalls& calls, std::string target)
-      : calls_(calls), target_(std::move(target)), name_(NameOf(target_)) {}
+  /// Opens the directory that holds the bulletin, which every route works in.
+  PosixOutputFile(HostCalls& calls, Place place) : calls_(calls), name_(std::move(place.name)) {
+    directory_ = calls_.OpenAt(place.directory.fd.get(), ".",
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (directory_ < 0) RaiseErrno(errno);
+  }
 
   ~PosixOutputFile() override {
     Discard();
     if (directory_ >= 0) calls_.Close(directory_);
   }
 
+  /// What the bulletin's name leads to now, not following a link; false
+  /// when nothing has the name.
+  bool LookAtTarget(struct stat& info) {
+    if (calls_.LstatAt(directory_, name_.c_str(), &info) == 0) return true;
+    if (errno != ENOENT) RaiseErrno(errno);
+    return false;
+  }
+
+  /// Opens a device without waiting, then lets writes wait as usual. What
+  /// has been put in its place since it was looked at is refused as it
+  /// would have been.
   void OpenDevice() {
     route_ = Route::kDevice;
-    fd_ = calls_.Open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd_ < 0) RaiseErrno(errno);
+    OpenTargetForWriting();
+    struct stat info {};
+    if (calls_.Fstat(fd_, &info) != 0) RaiseErrno(errno);
+    RefuseUnwrittenType(info);
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) Raise(kPathFileAccessError);
     int flags = calls_.Fcntl(fd_, F_GETFL, 0);
     if (flags < 0 || calls_.Fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseErrno(errno);
   }
 
-  /// Opens the bulletin itself to be written over; 70 when it is no longer
-  /// a regular file (nothing waits on a named pipe put in its place).
+  /// Opens the bulletin itself to be written over. 70 when it is no longer a
+  /// regular file: nothing waits on a named pipe put in its place. 70 also
+  /// when its owner does not own its directory: a file of one user linked
+  /// into another user's directory is not rewritten through that name.
   void OpenInPlace() {
     route_ = Route::kInPlace;
-    fd_ = calls_.Open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (fd_ < 0) RaiseErrno(errno);
-    struct stat info {};
-    if (calls_.Fstat(fd_, &info) != 0) RaiseErrno(errno);
-    if (!S_ISREG(info.st_mode)) Raise(kPermissionDenied);
+    OpenTargetForWriting();
+    struct stat file {}, directory {};
+    if (calls_.Fstat(fd_, &file) != 0 || calls_.Fstat(directory_, &directory) != 0) {
+      RaiseErrno(errno);
+    }
+    if (!S_ISREG(file.st_mode)) Raise(kPermissionDenied);
+    if (file.st_uid != directory.st_uid) {
+      Raise(kPermissionDenied, "it would be rewritten in place, but it belongs to " +
+                                   DescribeUser(file.st_uid) + " and its directory to " +
+                                   DescribeUser(directory.st_uid));
+    }
   }
 
   /// Creates the locked temporary beside the bulletin, first removing the
   /// ones dead runs left there; 0, or the errno of a creation refused.
   int OpenTemporary() {
     route_ = Route::kRename;
-    directory_ = OpenDirectory(calls_, DirectoryOf(target_));
-    RemoveStaleTemporaries(calls_, directory_, DirectoryOf(target_));
+    RemoveStaleTemporaries(calls_, directory_);
     for (;;) {
-      temporary_.assign(kTemporaryPrefix).append(kTemporarySuffixLength, 'X');
+      temporary_.assign(kTemporaryPrefix)
+          .append(kTemporaryRandomLength, 'X')
+          .append(kTemporarySuffix);
       {
         TerminationSignalsHeld held;
-        fd_ = calls_.MakeTemporaryAt(directory_, temporary_.data());
+        fd_ = calls_.MakeTemporaryAt(directory_, temporary_.data(),
+                                     static_cast<int>(kTemporarySuffix.size()));
         if (fd_ < 0) {
           int error = errno;
           temporary_.clear();
@@ -229,20 +278,45 @@ class PosixOutputFile : public OutputFile {
   }
 
   /// Space first, so that a full disk or the file size limit stops the run
-  /// before the old content is touched (where the file system can reserve
-  /// space); from the first byte overwritten on, signals wait.
+  /// before the old content is touched; from the first byte overwritten on,
+  /// signals wait.
   void RewriteInPlace() {
     const auto size = static_cast<off_t>(content_.size());
     if (size > calls_.FileSizeLimit()) RaiseErrno(EFBIG);
-    if (size > 0 && calls_.Fallocate(fd_, 0, size) != 0 && errno != EOPNOTSUPP) {
-      RaiseErrno(errno);
-    }
+    if (size > 0) EnsureSpace(size);
     TerminationSignalsHeld held;
     ReplacementBegun();
     written_ = 0;
     WriteOut();
     if (calls_.Ftruncate(fd_, size) != 0) RaiseErrno(errno);
     if (calls_.Fsync(fd_) != 0) RaiseErrno(errno);
+  }
+
+  /// Makes certain that `size` bytes fit in the file: reserved where the file
+  /// system can reserve them, otherwise shown free beyond a margin. Raises 61
+  /// when they are not, before a byte of the old content is touched.
+  void EnsureSpace(off_t size) {
+    if (calls_.Fallocate(fd_, 0, size) == 0) return;
+    if (errno != EOPNOTSUPP) RaiseErrno(errno);
+    struct stat file {};
+    struct statvfs space {};
+    if (calls_.Fstat(fd_, &file) != 0 || calls_.Fstatvfs(fd_, &space) != 0) RaiseErrno(errno);
+    const unsigned long long block = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
+    const unsigned long long held = static_cast<unsigned long long>(file.st_blocks) * 512;
+    const auto wanted = static_cast<unsigned long long>(size);
+    const unsigned long long needed =
+        (wanted > held ? wanted - held : 0) + kSpaceMarginBlocks * block;
+    // Root may use the blocks kept back for it; any other runner may not.
+    const unsigned long long free_blocks =
+        calls_.EffectiveUser() == 0 ? space.f_bfree : space.f_bavail;
+    if (free_blocks * block < needed) RaiseErrno(ENOSPC);
+  }
+
+  /// Opens the bulletin's name for writing without following a link or waiting.
+  void OpenTargetForWriting() {
+    fd_ = calls_.OpenAt(directory_, name_.c_str(),
+                        O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd_ < 0) RaiseErrno(errno);
   }
 
   /// A device's close may report the last write's failure; a synced file's cannot.
@@ -269,7 +343,6 @@ class PosixOutputFile : public OutputFile {
   HostCalls& calls_;
   Route route_ = Route::kRename;
   int fd_ = -1;
-  std::string target_;
   std::string name_;
   int directory_ = -1;
   std::string temporary_;  // empty once renamed, or on the other routes
@@ -277,47 +350,20 @@ class PosixOutputFile : public OutputFile {
   std::size_t written_ = 0;
 };
 
-/// A bulletin that is a link is replaced at its target, provided the link is
-/// the runner's or its owner owns what it points to: a link someone else
-/// put in a shared directory redirects no run.
-std::string FollowLink(HostCalls& calls, std::string path) {
-  const uid_t runner = calls.EffectiveUser();
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat link {};
-    if (calls.Lstat(path.c_str(), &link) != 0) {
-      if (errno == ENOENT) return path;
-      RaiseErrno(errno);
-    }
-    if (!S_ISLNK(link.st_mode)) return path;
-    std::string target(PATH_MAX, '\0');
-    ssize_t n = calls.ReadLink(path.c_str(), target.data(), target.size());
-    if (n < 0) RaiseErrno(errno);
-    target.resize(static_cast<std::size_t>(n));
-    std::string next = target.front() == '/' ? target : DirectoryOf(path) + target;
-    if (link.st_uid != runner) {
-      struct stat pointed {};
-      if (calls.Lstat(next.c_str(), &pointed) != 0 || pointed.st_uid != link.st_uid) {
-        Raise(kPermissionDenied,
-              "it is a symbolic link of another user to a file that user does not own, "
-              "which is not followed");
-      }
-    }
-    path = std::move(next);
-  }
-  Raise(kBadFileName);
-}
-
 bool DeniedByDirectory(int error) { return error == EACCES || error == EPERM; }
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, const std::string& path) {
-  std::string target = FollowLink(calls, path);
+std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) {
+  auto file = std::make_unique<PosixOutputFile>(calls, std::move(place));
   struct stat info {};
-  bool exists = calls.Stat(target.c_str(), &info) == 0;
-  if (!exists && errno != ENOENT) RaiseErrno(errno);
-  if (exists && S_ISDIR(info.st_mode)) Raise(kPathFileAccessError);
-  auto file = std::make_unique<PosixOutputFile>(calls, std::move(target));
+  const bool exists = file->LookAtTarget(info);
+  if (exists) {
+    if (S_ISDIR(info.st_mode)) Raise(kPathFileAccessError);
+    RefuseUnwrittenType(info);
+    // A link put in its place since the walk followed the last one.
+    if (S_ISLNK(info.st_mode)) RaiseErrno(ELOOP);
+  }
   if (exists && !S_ISREG(info.st_mode)) {
     file->OpenDevice();
   } else if (exists && info.st_nlink > 1) {

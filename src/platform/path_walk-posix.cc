@@ -1,0 +1,277 @@
+#include "platform/path_walk-posix.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/cp437.h"
+#include "foundation/diagnostics.h"
+#include "foundation/failure.h"
+#include "foundation/text.h"
+#include "platform/path_failures.h"
+#include "platform/wildcard.h"
+
+namespace listgen {
+namespace {
+
+/// The most links one resolution follows, as the host's own limit.
+constexpr int kMostLinks = 40;
+
+constexpr int kPathFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+/// A host path as it appears after another host path's directory: as it
+/// stands when it is absolute.
+std::string JoinHostPath(const std::string& directory, std::string_view text) {
+  return !text.empty() && text.front() == '/' ? std::string(text) : Join(directory, text);
+}
+
+std::vector<std::string_view> HostComponents(std::string_view text) {
+  std::vector<std::string_view> parts;
+  while (!text.empty()) {
+    const std::size_t slash = text.find('/');
+    std::string_view part = text.substr(0, slash);
+    if (!part.empty()) parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    text.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+/// True when the host name `entry` spells `wanted` but for case: as it
+/// stands, or read as UTF-8 back in code page 437.
+bool MatchesCaseBlindly(const std::string& entry, const std::string& wanted_upper) {
+  if (UpperCase(entry) == wanted_upper) return true;
+  const std::string board_form = NameFromUtf8(entry);
+  return !board_form.empty() && UpperCase(board_form) == wanted_upper;
+}
+
+std::string NamesList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    list += (list.empty() ? "" : ", ") + PrintableHostText(name);
+  }
+  return list;
+}
+
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    calls_ = other.calls_;
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void Descriptor::Reset() {
+  if (fd_ >= 0) calls_->Close(std::exchange(fd_, -1));
+}
+
+std::string Place::Path() const { return Join(directory.path, name); }
+
+std::string DescribeUser(uid_t user) {
+  std::string number = "uid ";
+  number += std::to_string(user);
+  // The user database is read as a file: a program linked statically cannot
+  // load the host's name services.
+  std::ifstream users("/etc/passwd");
+  std::string field = ":";
+  field.append(std::to_string(user)).append(":");
+  for (std::string line; std::getline(users, line);) {
+    const std::size_t name_end = line.find(':');
+    const std::size_t uid_at = name_end == std::string::npos ? name_end : line.find(':', name_end + 1);
+    if (uid_at != std::string::npos && line.compare(uid_at, field.size(), field) == 0) {
+      return PrintableHostText(line.substr(0, name_end)) + " (" + number + ")";
+    }
+  }
+  return number;
+}
+
+WalkedDirectory PathWalk::Directories(const BoardPath& parts) {
+  links_followed_ = 0;
+  if (parts.drive && !parts.drive_root) Raise(kDeviceUnavailable, NoSuchDrive(*parts.drive));
+  WalkedDirectory directory =
+      parts.drive_root ? MappedDriveRoot(*parts.drive, *parts.drive_root) : Start(parts.absolute);
+  for (const std::string& component : parts.directories) {
+    if (HasWildcard(component)) Raise(kBadFileName, kWildcardInDirectory);
+    std::optional<std::string> name = BoardMatch(directory, component);
+    if (!name) {
+      Raise(kPathNotFound, DirectoryNotFoundIn(component, ShownDirectory(directory.path)));
+    }
+    directory = Enter(directory, *name);
+  }
+  return directory;
+}
+
+std::optional<std::string> PathWalk::BoardMatch(const WalkedDirectory& directory,
+                                                const std::string& name) {
+  if (name == "." || name == "..") return name;
+  std::optional<std::string> exact;
+  std::vector<std::string> spellings = {name};
+  if (std::string utf8 = NameToUtf8(name); utf8 != name) spellings.push_back(std::move(utf8));
+  for (const std::string& spelling : spellings) {
+    struct stat info {};
+    if (calls_.LstatAt(directory.fd.get(), spelling.c_str(), &info) == 0) {
+      exact = spelling;
+      break;
+    }
+    if (errno != ENOENT) RaiseErrno(errno);
+  }
+  std::vector<std::string> names;
+  if (int error = calls_.ListDirectoryAt(directory.fd.get(), names); error != 0) {
+    if (exact) return exact;  // a directory that may be searched but not listed
+    RaiseErrno(error);
+  }
+  const std::string wanted = UpperCase(name);
+  std::vector<std::string> matches;
+  for (const std::string& entry : names) {
+    if (MatchesCaseBlindly(entry, wanted)) matches.push_back(entry);
+  }
+  if (matches.empty()) return exact;
+  const std::string taken = exact.value_or(matches.front());
+  if (matches.size() > 1) {
+    warnings_.push_back(std::to_string(matches.size()) + " names in " +
+                        ShownDirectory(directory.path) + " match " + Printable(name) +
+                        " but for case (" + NamesList(matches) + "); " +
+                        PrintableHostText(taken) + " is taken");
+  }
+  return taken;
+}
+
+Descriptor PathWalk::OpenFile(const WalkedDirectory& directory, const std::string& name,
+                              int flags) {
+  int fd = calls_.OpenAt(directory.fd.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd >= 0) return Descriptor(calls_, fd);
+  if (errno != ELOOP) RaiseErrno(errno);
+  Descriptor link = OpenAt(directory.fd.get(), name.c_str(), kPathFlags);
+  const struct stat link_info = StatOf(link);
+  if (!S_ISLNK(link_info.st_mode)) RaiseErrno(ELOOP);
+  Place target = LinkTarget(directory, link);
+  Descriptor file = OpenFile(target.directory, target.name, flags);
+  const struct stat target_info = StatOf(file);
+  CheckLinkRule(link_info, Join(directory.path, name), &target_info, target.Path());
+  return file;
+}
+
+Place PathWalk::Locate(Place place) {
+  struct stat info {};
+  if (calls_.LstatAt(place.directory.fd.get(), place.name.c_str(), &info) != 0) {
+    if (errno == ENOENT) return place;
+    RaiseErrno(errno);
+  }
+  if (!S_ISLNK(info.st_mode)) return place;
+  Descriptor link = OpenAt(place.directory.fd.get(), place.name.c_str(), kPathFlags);
+  const struct stat link_info = StatOf(link);
+  if (!S_ISLNK(link_info.st_mode)) return place;  // replaced since: what is there now counts
+  const std::string link_path = place.Path();
+  Place target = Locate(LinkTarget(place.directory, link));
+  struct stat target_info {};
+  const bool exists =
+      calls_.LstatAt(target.directory.fd.get(), target.name.c_str(), &target_info) == 0;
+  if (!exists && errno != ENOENT) RaiseErrno(errno);
+  CheckLinkRule(link_info, link_path, exists ? &target_info : nullptr, target.Path());
+  return target;
+}
+
+WalkedDirectory PathWalk::HostDirectories(const WalkedDirectory& from, std::string_view text) {
+  Place place = SplitHostPath(from, text);
+  return Enter(place.directory, place.name);
+}
+
+Place PathWalk::SplitHostPath(const WalkedDirectory& from, std::string_view text) {
+  const std::vector<std::string_view> parts = HostComponents(text);
+  const bool absolute = !text.empty() && text.front() == '/';
+  WalkedDirectory directory =
+      absolute ? Start(true) : WalkedDirectory{OpenAt(from.fd.get(), ".", kPathFlags), from.path};
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    directory = Enter(directory, std::string(parts[i]));
+  }
+  return Place{std::move(directory), parts.empty() ? std::string(".") : std::string(parts.back())};
+}
+
+WalkedDirectory PathWalk::Enter(const WalkedDirectory& directory, const std::string& name) {
+  Descriptor entry = OpenAt(directory.fd.get(), name.c_str(), kPathFlags);
+  const struct stat info = StatOf(entry);
+  const std::string path = Join(directory.path, name);
+  if (S_ISDIR(info.st_mode)) return WalkedDirectory{std::move(entry), path};
+  if (!S_ISLNK(info.st_mode)) RaiseErrno(ENOTDIR);
+  Place target = LinkTarget(directory, entry);
+  WalkedDirectory reached = Enter(target.directory, target.name);
+  const struct stat reached_info = StatOf(reached.fd);
+  CheckLinkRule(info, path, &reached_info, reached.path);
+  reached.path = path;  // messages name the path as the setting led to it
+  return reached;
+}
+
+Place PathWalk::LinkTarget(const WalkedDirectory& directory, const Descriptor& link) {
+  CountLink();
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = calls_.ReadLinkAt(link.get(), text.data(), text.size());
+  if (n < 0) RaiseErrno(errno);
+  text.resize(static_cast<std::size_t>(n));
+  Place target = SplitHostPath(directory, text);
+  target.directory.path = JoinHostPath(directory.path, text);
+  const std::size_t slash = target.directory.path.rfind('/');
+  target.directory.path.resize(slash == std::string::npos ? 0 : slash + 1);
+  return target;
+}
+
+void PathWalk::CheckLinkRule(const struct stat& link, const std::string& link_path,
+                             const struct stat* target, const std::string& target_path) {
+  if (link.st_uid == calls_.EffectiveUser()) return;
+  if (target != nullptr && target->st_uid == link.st_uid) return;
+  const std::string owner = target != nullptr ? "of " + DescribeUser(target->st_uid)
+                                              : "that does not exist";
+  Raise(kPermissionDenied, PrintableHostText(link_path) + " is a symbolic link of " +
+                               DescribeUser(link.st_uid) + " to " +
+                               PrintableHostText(target_path) + ", a file " + owner +
+                               "; a link of another user is followed only to a file of its own");
+}
+
+void PathWalk::CountLink() {
+  if (++links_followed_ > kMostLinks) RaiseErrno(ELOOP);
+}
+
+Descriptor PathWalk::OpenAt(int directory, const char* name, int flags) {
+  int fd = calls_.OpenAt(directory, name, flags, 0);
+  if (fd < 0) RaiseErrno(errno == ENOENT && (flags & O_PATH) != 0 ? ENOTDIR : errno);
+  return Descriptor(calls_, fd);
+}
+
+struct stat PathWalk::StatOf(const Descriptor& fd) {
+  struct stat info {};
+  if (calls_.Fstat(fd.get(), &info) != 0) RaiseErrno(errno);
+  return info;
+}
+
+WalkedDirectory PathWalk::Start(bool absolute) {
+  return WalkedDirectory{OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC),
+                         absolute ? "/" : ""};
+}
+
+/// The directory that LISTGEN_DRIVE_<letter> names, walked like any other.
+/// Raises 76 when it names no directory.
+WalkedDirectory PathWalk::MappedDriveRoot(char letter, const std::string& root) {
+  try {
+    WalkedDirectory directory = HostDirectories(Start(root.front() == '/'), root);
+    directory.path = root;
+    return directory;
+  } catch (const Failure& failure) {
+    if (failure.number() != kPathNotFound && failure.number() != kFileNotFound) throw;
+    Raise(kPathNotFound, MappedDriveNotFound(letter, root));
+  }
+}
+
+}  // namespace listgen

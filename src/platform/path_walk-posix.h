@@ -1,0 +1,117 @@
+#ifndef LISTGEN_PLATFORM_PATH_WALK_POSIX_H_
+#define LISTGEN_PLATFORM_PATH_WALK_POSIX_H_
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/board_path.h"
+#include "platform/host_calls.h"
+
+namespace listgen {
+
+/// A descriptor that is closed through the host calls when destroyed.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(HostCalls& calls, int fd) : calls_(&calls), fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept
+      : calls_(other.calls_), fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+
+  int get() const { return fd_; }
+  /// Gives up the descriptor without closing it.
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  void Reset();
+
+  HostCalls* calls_ = nullptr;
+  int fd_ = -1;
+};
+
+/// A directory held open by the walk, and the host path it was reached by,
+/// for messages.
+struct WalkedDirectory {
+  Descriptor fd;
+  std::string path;
+};
+
+/// A name in a directory held open by the walk.
+struct Place {
+  WalkedDirectory directory;
+  std::string name;
+  /// The host path of the name, for messages.
+  std::string Path() const;
+};
+
+/// Resolves paths one component at a time from directory descriptors, so that
+/// nothing looked at by path is opened again by that path. Each symbolic link
+/// met on the way is read through a descriptor of its own and followed under
+/// the link rule: only when the runner owns it, or when its owner also owns
+/// what it points to. Otherwise the walk raises 70.
+class PathWalk {
+ public:
+  PathWalk(HostCalls& calls, std::vector<std::string>& warnings)
+      : calls_(calls), warnings_(warnings) {}
+
+  /// The directory that the directories of a board path name, each matched
+  /// as BoardMatch matches it. Raises 76 for one that is missing, 68 for a
+  /// drive that is not mapped.
+  WalkedDirectory Directories(const BoardPath& parts);
+
+  /// The host name in `directory` that a board name stands for: the name
+  /// itself or its UTF-8 form when either exists, else the first entry in
+  /// name order that equals either of them but for case. Warns when several
+  /// entries match. nullopt when none does.
+  std::optional<std::string> BoardMatch(const WalkedDirectory& directory, const std::string& name);
+
+  /// Opens `name` in `directory` with `flags`. A link in its place is
+  /// followed under the link rule.
+  Descriptor OpenFile(const WalkedDirectory& directory, const std::string& name, int flags);
+
+  /// Where the file that `place` names really is: any link in its place
+  /// followed under the link rule. A link whose target does not exist is
+  /// followed only when the runner owns it.
+  Place Locate(Place place);
+
+  /// The runner's effective user.
+  uid_t runner() { return calls_.EffectiveUser(); }
+
+ private:
+  /// The directory that the host path `text` names, starting from `from`.
+  WalkedDirectory HostDirectories(const WalkedDirectory& from, std::string_view text);
+  /// The directory of the host path `text`, walked from `from`, and its last name.
+  Place SplitHostPath(const WalkedDirectory& from, std::string_view text);
+  /// The directory `name` names inside `directory`, a link followed.
+  WalkedDirectory Enter(const WalkedDirectory& directory, const std::string& name);
+  /// Where the link open as `link` points, relative to the directory that holds it.
+  Place LinkTarget(const WalkedDirectory& directory, const Descriptor& link);
+  /// Raises 70 unless the runner owns the link or its owner owns `target`.
+  void CheckLinkRule(const struct stat& link, const std::string& link_path,
+                     const struct stat* target, const std::string& target_path);
+  /// Counts one more link followed in this resolution; raises 64 past the host's limit.
+  void CountLink();
+  Descriptor OpenAt(int directory, const char* name, int flags);
+  struct stat StatOf(const Descriptor& fd);
+  WalkedDirectory Start(bool absolute);
+  WalkedDirectory MappedDriveRoot(char letter, const std::string& root);
+
+  HostCalls& calls_;
+  std::vector<std::string>& warnings_;
+  int links_followed_ = 0;
+};
+
+/// A user as messages name it: "mallory (uid 1001)".
+std::string DescribeUser(uid_t user);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_PLATFORM_PATH_WALK_POSIX_H_

@@ -1,0 +1,25 @@
+#ifndef LISTGEN_PLATFORM_REPLACEMENT_POSIX_H_
+#define LISTGEN_PLATFORM_REPLACEMENT_POSIX_H_
+
+#include <memory>
+
+#include "foundation/file_system.h"
+#include "platform/host_calls.h"
+#include "platform/path_walk-posix.h"
+
+namespace listgen {
+
+/// Opens the file at `place` to be replaced as a whole. Any link in its
+/// place has been followed already. The routes:
+/// - a regular file goes through a locked temporary beside it that is
+///   renamed over it;
+/// - it is rewritten in place where a rename would lose what the board knows
+///   of the file: hard links, a directory that is not writable, a mount point.
+///   Only a file whose owner owns its directory is rewritten so; otherwise 70;
+/// - a character or block device is written directly;
+/// - a named pipe or a socket is refused with 75 before anything is written.
+std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_PLATFORM_REPLACEMENT_POSIX_H_
