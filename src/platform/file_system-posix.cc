@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,9 +109,8 @@ class PosixFileSystem : public FileSystem {
     BoardPath parts = SplitBoardPath(path);
     WalkedDirectory directory = walk_.Directories(parts);
     if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
-    // A new file takes the host's usual form of the name, UTF-8.
-    std::string name = MatchLast(directory, parts.last)
-                           .value_or(NameToUtf8(NameCandidates(parts.last).back()));
+    std::string name =
+        MatchLast(directory, parts.last).value_or(NewHostName(NameCandidates(parts.last).back()));
     return OpenPosixReplacement(calls_, walk_.Locate(Place{std::move(directory), std::move(name)}));
   }
 
@@ -133,6 +133,13 @@ class PosixFileSystem : public FileSystem {
   std::vector<std::string> TakeWarnings() override { return std::exchange(warnings_, {}); }
 
  private:
+  /// The name a new file gets: the host's usual form, UTF-8, where it fits
+  /// in a host name; the bytes as they stand where it does not.
+  static std::string NewHostName(const std::string& board_name) {
+    std::string utf8 = NameToUtf8(board_name);
+    return utf8.size() <= NAME_MAX ? utf8 : board_name;
+  }
+
   /// The entry that the last component names, trying each of its candidates.
   std::optional<std::string> MatchLast(const WalkedDirectory& directory, const std::string& last) {
     for (const std::string& candidate : NameCandidates(last)) {

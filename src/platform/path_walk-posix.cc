@@ -120,7 +120,9 @@ std::optional<std::string> PathWalk::BoardMatch(const WalkedDirectory& directory
   if (name == "." || name == "..") return name;
   std::optional<std::string> exact;
   std::vector<std::string> spellings = {name};
-  if (std::string utf8 = NameToUtf8(name); utf8 != name) spellings.push_back(std::move(utf8));
+  if (std::string utf8 = NameToUtf8(name); utf8 != name && utf8.size() <= NAME_MAX) {
+    spellings.push_back(std::move(utf8));
+  }
   for (const std::string& spelling : spellings) {
     struct stat info {};
     if (calls_.LstatAt(directory.fd.get(), spelling.c_str(), &info) == 0) {

@@ -77,6 +77,9 @@ int RunListgen(const std::vector<std::string>& arguments, const Platform& platfo
     const int result = ErrorTrap(
         console, [&] { return RunPhases(state); },
         [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
+    for (std::string& warning : state.files.TakeWarnings()) {
+      state.diagnostics.Warn(std::move(warning));
+    }
     error_lines = state.diagnostics.Lines();
     lines_complete = true;
     return result;

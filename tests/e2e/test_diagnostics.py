@@ -9,9 +9,9 @@ Cases:
   good-board      a good board writes nothing to stderr
   help-version    exactly --help and --version print to stdout, exit 0 and
                   touch no file; -h, /? and --help with a second word do not
-  killed-run      a run killed while it waits to write its bulletin (a named
-                  pipe whose reader reads nothing) leaves in its log every line
-                  drawn before, each one complete
+  killed-run      a run killed while it waits to write its bulletin (a terminal
+                  whose output is stopped) leaves in its log every line drawn
+                  before, each one complete
 """
 
 import os
@@ -299,33 +299,29 @@ def case_help_version(listgen, ck):
                      f"{name}: transcript")
 
 
-F_SETPIPE_SZ = 1031  # Linux
-
-
 def case_killed_run(listgen, ck):
-    """The bulletin is a named pipe whose reader reads nothing and holds one
-    page: the run blocks writing it, is killed, and its log holds the lines."""
-    if not sys.platform.startswith("linux"):
-        raise SkipCase("needs F_SETPIPE_SZ")
+    """The bulletin is a terminal whose output is stopped (XOFF): the run
+    blocks writing it, is killed, and its log holds the lines."""
     with TempDir() as work:
         categories = dirs(60)
         files = [(f"F{i:04d}.ZIP", 1000 + i, c) for i, (_d, c, _t) in enumerate(categories)]
+        master, slave = os.openpty()
+        terminal = os.ttyname(slave)
+        os.close(slave)
         write(os.path.join(work, "LISTGEN.CFG"), cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST",
-                                                           "OUTPUTFILE PIPE.TXT"))
+                                                           "OUTPUTFILE " + terminal))
         write(os.path.join(work, "CATS.LST"), cats_bytes(categories))
         write(os.path.join(work, "FMS.LST"), fms_bytes(files))
-        pipe = os.path.join(work, "PIPE.TXT")
-        os.mkfifo(pipe)
-        reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+        # Held open, so that the terminal keeps its settings; XOFF stops its output.
+        holder = os.open(terminal, os.O_RDWR | os.O_NOCTTY)
+        os.write(master, b"\x13")
         log_path = os.path.join(work, "listgen.log")
         try:
-            import fcntl
-            fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
             with open(log_path, "wb") as log:
                 process = subprocess.Popen([listgen, "LISTGEN.CFG"], cwd=work, env=clean_env(),
                                            stdin=subprocess.DEVNULL, stdout=log,
                                            stderr=subprocess.DEVNULL)
-            expected = expected_transcript_lines(output="PIPE.TXT", categories=categories,
+            expected = expected_transcript_lines(output=terminal.upper(), categories=categories,
                                                  files=files)
             announced = expected.index(expected[9])  # the scan's announcement
             deadline = time.monotonic() + 20
@@ -336,13 +332,14 @@ def case_killed_run(listgen, ck):
                 if now != previous:
                     previous, steady_since = now, time.monotonic()
                 elif now and time.monotonic() - steady_since > 0.5:
-                    break  # the log no longer grows: the run waits on the pipe
+                    break  # the log no longer grows: the run waits on the terminal
             ck.require(process.poll() is None,
-                       f"the run did not wait on the pipe (status {process.returncode})")
+                       f"the run did not wait on the terminal (status {process.returncode})")
             process.send_signal(signal.SIGKILL)
             process.wait()
         finally:
-            os.close(reader)
+            os.close(holder)
+            os.close(master)
         text = read(log_path).decode("utf-8", "replace")
         ck.expect(text.endswith("\n"), f"the log does not end with a complete line: {text[-80:]!r}")
         lines = text.split("\n")[:-1]

@@ -320,7 +320,8 @@ def case_odd_config(listgen, ck):
         expect_old_bulletin(ck, work, "CATDIR with a NUL byte")
         high = b"; \x80\x9b\xff\r\n" + cfg_bytes(output="BULLETIN.TXT\x84\xe1")
         result = run_board(listgen, work, cfg=high)
-        written = os.path.join(os.fsencode(work), b"BULLETIN.TXT\x8e\xe1")
+        # A new file takes the UTF-8 form of the name's code page 437 letters.
+        written = os.path.join(os.fsencode(work), "BULLETIN.TXT\u00c4\u00df".encode())
         expect_success(ck, result, work, "OUTPUTFILE with bytes 0x84, 0xE1", bulletin=written,
                        output="BULLETIN.TXT" + glyphs(b"\x8e\xe1"))
         ck.equal(read(os.path.join(work, "BULLETIN.TXT")), OLD_BULLETIN,

@@ -8,7 +8,8 @@ Cases:
   terminated           SIGTERM / SIGINT / SIGHUP / SIGQUIT to a run drawing on a
                        pseudo-terminal: it dies of that signal, the old bulletin stays,
                        no temporary, the terminal's attributes reset and cursor shown
-  stale-temporaries    a dead run's temporary is removed, a live (locked) one kept
+  stale-temporaries    a dead run's temporary is removed, a live (locked) one kept, and
+                       so is a file of another name
   concurrent-runs      eight runs at once on one board, ten times: each ends with 0, no
                        run removes another's temporary, none is left
   owner-kept           a root run over a bulletin of another user and group: owner,
@@ -156,16 +157,19 @@ def case_terminated(listgen, ck):
 def case_stale_temporaries(listgen, ck):
     with TempDir() as work:
         args = board(work)
-        dead = os.path.join(work, ".listgen-Dead01")
-        live = os.path.join(work, ".listgen-Live01")
+        dead = os.path.join(work, ".listgen-Dead01.tmp")
+        live = os.path.join(work, ".listgen-Live01.tmp")
+        other_name = os.path.join(work, ".listgen-Dead01")  # no temporary's name
         write(dead, b"half a bulletin")
         write(live, b"being written")
+        write(other_name, b"the sysop's own file")
         with open(live, "rb") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
             result = run_pipe(listgen, args, work)
             check_exit(ck, result, 0, "run beside temporaries")
             ck.expect(not os.path.exists(dead), "a dead run's temporary was not removed")
             ck.expect(os.path.exists(live), "a live run's temporary was removed")
+            ck.expect(os.path.exists(other_name), "a file not named as a temporary was removed")
         check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"))
 
 
@@ -250,7 +254,8 @@ def case_foreign_symlink(listgen, ck):
         os.lchown(link, NOBODY, NOBODY)
         result = run_pipe(listgen, args, work)
         expect_error(ck, result, 70, "FILE LOCK", "another user's link to root's file")
-        ck.expect(b"symbolic link of another user" in result.err,
+        ck.expect(b"BULLETIN.TXT is a symbolic link of nobody (uid 65534) to TARGET.TXT, "
+                  b"a file of root (uid 0)" in result.err,
                   f"the error stream does not say why the link was refused: {result.err!r}")
         expect_unchanged(ck, target, b"root's own file\n", "another user's link to root's file")
         ck.expect(os.path.islink(link) and os.readlink(link) == "TARGET.TXT", "the link changed")

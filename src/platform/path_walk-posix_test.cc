@@ -1,0 +1,291 @@
+// A root run among files that another user can write: what that user plants
+// (links, hard links, pipes, look-alike names) redirects no read or write to
+// a file outside the board, and swapping a directory or the bulletin at any
+// host call between the walk and the use changes nothing outside either.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "error_raised_by.h"
+#include "hooked_host_calls.h"
+#include "test_support.h"
+
+namespace listgen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ErrorRaisedBy;
+using testing::ReasonRaisedBy;
+using testing::TempDir;
+
+/// The user and group the planted files belong to.
+constexpr uid_t kOther = 65534;
+
+std::string Read(const fs::path& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+  }
+  return text;
+}
+
+/// Everything below `root` as it stands: names, types, owners, modes,
+/// link targets and contents.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> seen;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    std::string what = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " " +
+                       std::to_string(info.st_gid) + " " + std::to_string(info.st_nlink);
+    if (S_ISLNK(info.st_mode)) what += " -> " + fs::read_symlink(entry.path()).string();
+    if (S_ISREG(info.st_mode)) what += " " + Read(entry.path());
+    seen[entry.path().string()] = what;
+  }
+  return seen;
+}
+
+void HandToOther(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOther), 0); }
+
+/// A board directory of another user, and a directory of root's with a
+/// root-only file, which no run on that board may read or change.
+class SharedDirectories : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
+    fs::create_directories(other_ / "d");
+    fs::create_directories(victim_);
+    ::chmod(victim_.c_str(), 0700);
+    dir_.Write("victim/secret", "root's own\n");
+    dir_.Write("other/d/own", "the other user's own\n");
+    ::chmod((victim_ / "secret").c_str(), 0600);
+    for (const fs::path& path : {other_, other_ / "d", other_ / "d" / "own"}) HandToOther(path);
+  }
+
+  /// A link of the other user at `at`, pointing at `target`.
+  void PlantLink(const fs::path& target, const fs::path& at) {
+    fs::create_symlink(target, at);
+    HandToOther(at);
+  }
+
+  void Replace(const std::string& path) {
+    auto out = files_->OpenForReplacing(path);
+    out->Write("the new bulletin\r\n");
+    out->Commit();
+  }
+
+  TempDir dir_;
+  fs::path other_ = dir_.path() / "other";
+  fs::path victim_ = dir_.path() / "victim";
+  std::unique_ptr<FileSystem> files_ = MakePosixFileSystem(RealHostCalls());
+};
+
+TEST_F(SharedDirectories, AnotherUsersLinkIsFollowedOnlyToAFileOfItsOwn) {
+  PlantLink(victim_ / "secret", other_ / "to-secret");
+  PlantLink(victim_, other_ / "to-victim");
+  PlantLink("d/own", other_ / "to-own");
+  PlantLink("d", other_ / "to-d");
+  fs::create_symlink(victim_ / "secret", other_ / "roots-link");  // the runner's own
+  const auto before = Snapshot(victim_);
+  struct Case {
+    const char* what;
+    std::string path;
+    int error;  // 0: followed
+  };
+  const std::string base = other_.string() + "/";
+  const Case cases[] = {
+      {"a link to root's file", base + "TO-SECRET", kPermissionDenied},
+      {"a linked directory into root's", base + "TO-VICTIM/SECRET", kPermissionDenied},
+      {"a link to the user's own file", base + "TO-OWN", 0},
+      {"a linked directory of the user's own", base + "TO-D/OWN", 0},
+      {"the runner's own link", base + "ROOTS-LINK", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(c.path); }), c.error);
+    EXPECT_EQ(ErrorRaisedBy([&] { Replace(c.path); }), c.error);
+    EXPECT_EQ(Snapshot(victim_).size(), before.size());
+  }
+  EXPECT_EQ(ReasonRaisedBy([&] { files_->OpenForReading(base + "TO-SECRET"); }),
+            base + "to-secret is a symbolic link of nobody (uid 65534) to " +
+                (victim_ / "secret").string() +
+                ", a file of root (uid 0); a link of another user is followed only to a file "
+                "of its own");
+  EXPECT_EQ(Read(other_ / "d" / "own"), "the new bulletin\r\n");
+  // The runner's own link was followed to the file it names.
+  EXPECT_EQ(Read(victim_ / "secret"), "the new bulletin\r\n");
+}
+
+TEST_F(SharedDirectories, ALinkToNothingIsFollowedOnlyWhenItIsTheRunners) {
+  PlantLink(victim_ / "new", other_ / "planted");
+  EXPECT_EQ(ErrorRaisedBy([&] { Replace(other_.string() + "/PLANTED"); }), kPermissionDenied);
+  EXPECT_FALSE(fs::exists(victim_ / "new"));
+  fs::create_symlink(victim_ / "new", other_ / "mine");
+  Replace(other_.string() + "/MINE");
+  EXPECT_EQ(Read(victim_ / "new"), "the new bulletin\r\n");
+}
+
+TEST_F(SharedDirectories, AFileWithOtherNamesIsRewrittenInPlaceOnlyWhereItsOwnerOwnsTheDirectory) {
+  fs::create_hard_link(victim_ / "secret", other_ / "HARD.TXT");
+  const auto before = Snapshot(victim_);
+  EXPECT_EQ(ErrorRaisedBy([&] { Replace(other_.string() + "/HARD.TXT"); }), kPermissionDenied);
+  EXPECT_EQ(ReasonRaisedBy([&] { Replace(other_.string() + "/HARD.TXT"); }),
+            "it would be rewritten in place, but it belongs to root (uid 0) and its directory "
+            "to nobody (uid 65534)");
+  EXPECT_EQ(Snapshot(victim_), before);
+  // The other user's own file with two names is theirs to have rewritten.
+  fs::create_hard_link(other_ / "d" / "own", other_ / "d" / "second");
+  Replace(other_.string() + "/D/SECOND");
+  EXPECT_EQ(Read(other_ / "d" / "own"), "the new bulletin\r\n");
+}
+
+TEST_F(SharedDirectories, APipeOrASocketAsTheBulletinIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_EQ(::mkfifo((other_ / "FIFO").c_str(), 0666), 0);
+  // A reader that never reads: a write would wait for it for ever.
+  const int reader = ::open((other_ / "FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(ErrorRaisedBy([&] { Replace(other_.string() + "/FIFO"); }), kPathFileAccessError);
+  EXPECT_EQ(ReasonRaisedBy([&] { Replace(other_.string() + "/FIFO"); }),
+            "it is a named pipe (FIFO), which is not written");
+  ::close(reader);
+}
+
+TEST_F(SharedDirectories, TheSweepRemovesOnlyTheRunnersOwnTemporaries) {
+  ASSERT_EQ(::chmod(other_.c_str(), 01777), 0);
+  dir_.Write("other/.listgen-Others.tmp", "another user's file");
+  HandToOther(other_ / ".listgen-Others.tmp");
+  dir_.Write("other/.listgen-Dead01.tmp", "left by a dead run");
+  dir_.Write("other/.listgen-backup", "the sysop's own");
+  dir_.Write("other/.listgen-Named1.tmp.old", "not a temporary");
+  fs::create_symlink(victim_ / "secret", other_ / ".listgen-Link01.tmp");
+  Replace(other_.string() + "/BULLETIN.TXT");
+  EXPECT_FALSE(fs::exists(other_ / ".listgen-Dead01.tmp"));
+  for (const char* kept :
+       {".listgen-Others.tmp", ".listgen-backup", ".listgen-Named1.tmp.old", ".listgen-Link01.tmp"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(other_ / kept))) << kept;
+  }
+  EXPECT_EQ(Read(victim_ / "secret"), "root's own\n");
+}
+
+TEST(CaseTwins, SeveralNamesMatchingButForCaseAreNamedInAWarning) {
+  TempDir dir;
+  dir.Write("CATS.LST", "planted");
+  dir.Write("cats.lst", "the sysop's");
+  dir.Write("Fms.Lst", "only one");
+  auto files = MakePosixFileSystem(RealHostCalls());
+  std::string text(32, '\0');
+  text.resize(files->OpenForReading(dir.path().string() + "/CATS.LST")->Read(text.data(), 32));
+  EXPECT_EQ(text, "planted");  // the exact name wins, as before
+  files->OpenForReading(dir.path().string() + "/FMS.LST");
+  EXPECT_EQ(files->TakeWarnings(),
+            std::vector<std::string>{"2 names in " + dir.path().string() +
+                                     " match CATS.LST but for case (CATS.LST, cats.lst); "
+                                     "CATS.LST is taken"});
+  EXPECT_TRUE(files->TakeWarnings().empty());
+}
+
+TEST(HostNames, ACodePage437LetterMatchesItsUtf8Form) {
+  TempDir dir;
+  dir.Write("caté.lst", "categories");  // as a Linux tool names it
+  const std::string board = dir.path().string() + "/";
+  auto files = MakePosixFileSystem(RealHostCalls());
+  std::string text(32, '\0');
+  text.resize(files->OpenForReading(board + "CAT\x90.LST")->Read(text.data(), 32));
+  EXPECT_EQ(text, "categories");
+  EXPECT_EQ(files->FindFirstFile(board + "CAT\x90.LST"), "CAT\x90.LST");
+  EXPECT_EQ(files->FindFirstFile(board + "CAT?.LST"), "CAT\x90.LST");
+  auto out = files->OpenForReplacing(board + "BULLETIN\x90.TXT");
+  out->Write("new");
+  out->Commit();
+  EXPECT_TRUE(dir.Exists("BULLETINÉ.TXT"));
+}
+
+// --- races -----------------------------------------------------------------
+
+/// Host calls that do `swap` once, just before the n-th call.
+class SwapAtCall : public testing::HookedHostCalls {
+ public:
+  SwapAtCall(int at, std::function<void()> swap) : at_(at), swap_(std::move(swap)) {}
+
+ private:
+  bool OnCall(int number, const char*, int) override {
+    if (number == at_) swap_();
+    return false;
+  }
+  int at_;
+  std::function<void()> swap_;
+};
+
+void Exchange(const fs::path& a, const fs::path& b) {
+  ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 2 /* RENAME_EXCHANGE */),
+            0);
+}
+
+/// Replaces `path` while `swap` happens before each host call in turn.
+/// Nothing below `victim` may change.
+void RaceEveryCall(const std::string& path, const fs::path& victim,
+                   const std::function<void()>& swap) {
+  const auto before = Snapshot(victim);
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE("swapped before call " + std::to_string(at));
+    bool swapped = false;
+    SwapAtCall calls(at, [&] {
+      swap();
+      swapped = true;
+    });
+    try {
+      auto files = MakePosixFileSystem(calls);
+      auto out = files->OpenForReplacing(path);
+      out->Write("the new bulletin\r\n");
+      out->Commit();
+    } catch (const Failure&) {
+    }
+    if (swapped) swap();  // back as it was, for the next round
+    EXPECT_TRUE(calls.still_open().empty());
+    ASSERT_EQ(Snapshot(victim), before);
+    if (!swapped) break;
+  }
+}
+
+TEST_F(SharedDirectories, ADirectorySwappedForALinkAtAnyCallLeadsNowhereElse) {
+  fs::create_directories(other_ / "d" / "BULLETS");
+  HandToOther(other_ / "d" / "BULLETS");
+  PlantLink(victim_, other_ / "swap");
+  RaceEveryCall(other_.string() + "/D/BULLETS/BULLETIN.TXT", victim_, [&] {
+    Exchange(other_ / "d" / "BULLETS", other_ / "swap");
+  });
+}
+
+TEST_F(SharedDirectories, ALinkedBulletinWhoseDirectoryIsSwappedAtAnyCallLeadsNowhereElse) {
+  PlantLink("d/own", other_ / "BULLETIN.TXT");
+  fs::rename(victim_ / "secret", victim_ / "own");
+  PlantLink(victim_, other_ / "swap");
+  RaceEveryCall(other_.string() + "/BULLETIN.TXT", victim_,
+                [&] { Exchange(other_ / "d", other_ / "swap"); });
+}
+
+TEST_F(SharedDirectories, ABulletinSwappedBetweenAPipeAndALinkAtAnyCallIsNeitherWrittenNorAwaited) {
+  ASSERT_EQ(::mkfifo((other_ / "BULLETIN.TXT").c_str(), 0666), 0);
+  HandToOther(other_ / "BULLETIN.TXT");
+  const int reader = ::open((other_ / "BULLETIN.TXT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PlantLink(victim_ / "secret", other_ / "swap");
+  RaceEveryCall(other_.string() + "/BULLETIN.TXT", victim_,
+                [&] { Exchange(other_ / "BULLETIN.TXT", other_ / "swap"); });
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe was written";
+  ::close(reader);
+}
+
+}  // namespace
+}  // namespace listgen
