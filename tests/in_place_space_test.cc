@@ -15,33 +15,38 @@ namespace {
 using testing::Board;
 using testing::ListingLines;
 
-/// A file system without fallocate that reports `free_blocks` of 4 KiB free.
+/// A file system without fallocate that reports `free_blocks` of 4 KiB free,
+/// or fails to report them with EIO when `free_blocks` is negative.
 class NoReservationHostCalls : public HostCalls {
  public:
-  explicit NoReservationHostCalls(unsigned long free_blocks) : free_blocks_(free_blocks) {}
+  explicit NoReservationHostCalls(long free_blocks) : free_blocks_(free_blocks) {}
   int Fallocate(int, off_t, off_t) override {
     errno = EOPNOTSUPP;
     return -1;
   }
   int Fstatvfs(int fd, struct statvfs* info) override {
+    if (free_blocks_ < 0) {
+      errno = EIO;
+      return -1;
+    }
     if (HostCalls::Fstatvfs(fd, info) != 0) return -1;
     info->f_frsize = info->f_bsize = 4096;
-    info->f_bfree = info->f_bavail = free_blocks_;
+    info->f_bfree = info->f_bavail = static_cast<fsblkcnt_t>(free_blocks_);
     return 0;
   }
 
  private:
-  unsigned long free_blocks_;
+  long free_blocks_;
 };
 
 TEST(InPlaceRewrite, WithoutReservationTheFreeSpaceIsCheckedBeforeTheFirstByte) {
   const std::string old_bulletin = "the last good bulletin\r\n";
   struct Case {
-    unsigned long free_blocks;
+    long free_blocks;
     int status;
   };
   // The new bulletin needs a few blocks; the margin asks for 64 more.
-  const Case cases[] = {{0, 61}, {60, 61}, {1000, 0}};
+  const Case cases[] = {{0, 61}, {60, 61}, {1000, 0}, {-1, 57}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.free_blocks) + " blocks free");
     std::string categories;

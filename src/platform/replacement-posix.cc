@@ -89,6 +89,12 @@ const char* UnwrittenType(mode_t mode) {
   return nullptr;
 }
 
+/// Ends the run when a link took the bulletin's place after the walk had
+/// followed any link there: what it points to was never judged.
+[[noreturn]] void RefuseLinkPutInPlace() {
+  Raise(kPermissionDenied, "a symbolic link took its place while it was being opened");
+}
+
 /// Refuses, before anything is written, a bulletin that another program
 /// would have to read for the run to go on.
 void RefuseUnwrittenType(const struct stat& info) {
@@ -316,6 +322,7 @@ class PosixOutputFile : public OutputFile {
   void OpenTargetForWriting() {
     fd_ = calls_.OpenAt(directory_, name_.c_str(),
                         O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd_ < 0 && errno == ELOOP) RefuseLinkPutInPlace();
     if (fd_ < 0) RaiseErrno(errno);
   }
 
@@ -361,8 +368,7 @@ std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) 
   if (exists) {
     if (S_ISDIR(info.st_mode)) Raise(kPathFileAccessError);
     RefuseUnwrittenType(info);
-    // A link put in its place since the walk followed the last one.
-    if (S_ISLNK(info.st_mode)) RaiseErrno(ELOOP);
+    if (S_ISLNK(info.st_mode)) RefuseLinkPutInPlace();
   }
   if (exists && !S_ISREG(info.st_mode)) {
     file->OpenDevice();
