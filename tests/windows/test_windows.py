@@ -35,9 +35,10 @@ Cases:
                     closed standard streams, a full disk or a broken pipe as output
   threaded-scan     listings over 32 MB, read at offsets by several threads: the
                     POSIX build's cases, but the one that limits the address space
-  zip-package       the zip (LISTGEN_ZIP) holds listgen.exe, the README, the licence
-                    when the source has one, and the example board, on which the
-                    zip's listgen.exe runs as it unpacks
+  zip-package       the zip (LISTGEN_ZIP) holds listgen.exe, README.txt (CR LF lines,
+                    the README's Task Scheduler command and drive-letter mapping),
+                    the README, the licence when the source has one, and the example
+                    board, on which the zip's listgen.exe runs as it unpacks
 
 Where Wine differs from Windows in a way that matters, the case says so.
 """
@@ -288,12 +289,36 @@ def case_threaded_scan(listgen, ck):
     run_posix_suite(listgen, ck, "test_large_listing.py", cases)
 
 
+def readme_command_prompt_lines():
+    """The lines of the README's command-prompt (bat) blocks: the Task
+    Scheduler command and the drive mapping."""
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
+        blocks = re.findall(r"^```bat\n(.*?)^```", readme.read(), re.S | re.M)
+    return [line.strip() for block in blocks for line in block.splitlines() if line.strip()]
+
+
+def check_windows_readme(ck, data):
+    """README.txt is a text Notepad shows line by line, and gives the README's
+    command-prompt lines as they stand there."""
+    ck.expect(data.endswith(b"\r\n"), "README.txt does not end with CR LF")
+    ck.equal(data.count(b"\n"), data.count(b"\r\n"), "README.txt: LFs without a CR before them")
+    ck.equal(data.count(b"\r"), data.count(b"\r\n"), "README.txt: CRs without an LF after them")
+    ck.expect(data.isascii(), "README.txt holds bytes that are not ASCII")
+    lines = [line.strip() for line in data.decode("ascii", "replace").split("\r\n")]
+    commands = readme_command_prompt_lines()
+    ck.expect(any("schtasks" in line for line in commands) and
+              any("LISTGEN_DRIVE_" in line for line in commands),
+              f"README.md's bat blocks lack the Task Scheduler line or the drive mapping: {commands}")
+    for command in commands:
+        ck.expect(command in lines, f"README.txt lacks the README's line {command!r}")
+
+
 def case_zip_package(listgen, ck):
     with TempDir() as work:
         with zipfile.ZipFile(os.environ["LISTGEN_ZIP"]) as archive:
             archive.extractall(work)
             names = {name.split("/", 1)[1] for name in archive.namelist() if "/" in name}
-        expected = {"listgen.exe", "README.md", "examples/LISTGEN.CFG",
+        expected = {"listgen.exe", "README.txt", "README.md", "examples/LISTGEN.CFG",
                     "examples/board/LISTGEN.CFG",
                     "examples/board/CATS.LST", "examples/board/FMS.LST"}
         if os.path.exists(os.path.join(ROOT, "LICENSE")):
@@ -301,6 +326,7 @@ def case_zip_package(listgen, ck):
         files = {name for name in names if not name.endswith("/")}
         ck.equal(sorted(files), sorted(expected), "files in the zip")
         top = os.path.join(work, os.listdir(work)[0])
+        check_windows_readme(ck, read(os.path.join(top, "README.txt")))
         env = clean_env(LISTGEN_EXE=os.path.join(top, "listgen.exe"))
         result = run_pipe(listgen, ["examples\\board\\LISTGEN.CFG"], top, env=env)
         check_exit(ck, result, 0, "the zip's listgen.exe on the zip's example board")
