@@ -6,9 +6,11 @@
 # these, and of the Windows build, whose runtime lacks the checked calls.
 
 option(LISTGEN_HARDENING "Build with Debian's hardening flags" ON)
+set(listgen_hardened OFF)  # the flags are in this build
 if(NOT LISTGEN_HARDENING OR WIN32 OR listgen_sanitized OR LISTGEN_FUZZ)
   return()
 endif()
+set(listgen_hardened ON)
 
 add_compile_options(-fstack-protector-strong)
 # _FORTIFY_SOURCE works only with optimisation: a Debug build would just warn.

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` builds a Debian package whose fields are right, whose
-# program is stripped and hardened, and whose unpacked program writes the
-# example board's bulletin; lintian, when installed, reports no error, no
-# warning and no hardening tag, even with every tag shown (-EvIL +pedantic).
+# program is stripped, and whose unpacked program writes the example board's
+# bulletin; lintian, when installed, reports no error. Where the build is made
+# as Debian builds a package (LISTGEN_DEBIAN_BUILD=1: GCC, optimised, the
+# hardening flags), it also reports no warning and no hardening tag, even
+# with every tag shown (-EvIL +pedantic). A sanitizer or Debug build lacks
+# the flags on purpose, and clang leaves snprintf unchecked, so there lintian
+# only lists what it finds.
 #
 #   deb_package.sh BUILD_DIR SOURCE_DIR
 #     (CPACK: the cpack to use; LISTGEN_VERSION: the project's version)
@@ -79,11 +83,18 @@ awk '/^#/ { reason = 1; next } /^$/ { reason = 0; next }
 if command -v lintian > /dev/null; then
   lintian -EvIL +pedantic "$deb" > "$work/lintian.txt" 2>&1 || true
   cat "$work/lintian.txt"
-  if grep -Eq '^[EW]: ' "$work/lintian.txt"; then
-    fail "lintian reports errors or warnings"
+  if grep -q '^E: ' "$work/lintian.txt"; then
+    fail "lintian reports errors"
   fi
-  if grep -q ' hardening-' "$work/lintian.txt"; then
-    fail "lintian finds the program built without a hardening flag"
+  if [ "${LISTGEN_DEBIAN_BUILD:-0}" = 1 ]; then
+    if grep -q '^W: ' "$work/lintian.txt"; then
+      fail "lintian reports warnings"
+    fi
+    if grep -q ' hardening-' "$work/lintian.txt"; then
+      fail "lintian finds the program built without a hardening flag"
+    fi
+  else
+    echo "not built as Debian builds a package: only lintian's errors count"
   fi
 else
   missing lintian "the package's lint"
