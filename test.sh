@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds listgen and runs every test: once as released, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, once built with clang, and
-# the threaded scan tests once more under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, once built with clang, the
+# threaded scan tests once more under ThreadSanitizer, and the Windows build
+# under Wine. First it installs what the tests use, where it may
+# (tests/prerequisites.sh). Under CI=true it also runs the release suite from
+# a copy of the source tree inside a folder that only its owner may enter.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${LISTGEN_JOBS:-$(nproc 2>/dev/null || echo 2)}
+tests/prerequisites.sh
 
 # --- every ctest run, and the skipped tests --------------------------------------
 # run_ctest RUN BUILD_DIR [CTEST_ARGUMENTS...] runs the tests of one build and
@@ -51,4 +55,24 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   '^(Scan\.|ScanPhaseTest\.|ListingSummary\.|FaultInjection\.(ReadingAtOffsetsFailsWithItsNumber|AListingCutShorterAfterItWasOpenedIsCountedToItsPresentEnd)$|e2e\.large_listing\.)'
 # ----------------------------------------------------------------------------------
 
-tests/windows/run.sh  # listgen.exe and its suite under Wine, where mingw-w64 and Wine are installed
+tests/windows/run.sh  # listgen.exe and its suite under Wine
+
+# --- the release suite from a private folder ---------------------------------------
+# A clone in /root, or in any `mktemp -d` folder, lies in a folder that other
+# users cannot enter, while some tests run the program as another user. CI
+# shows that the suite passes there too, on a copy of the files git tracks
+# or would track (so uncommitted changes are tested as well).
+if [[ ${CI:-} == true ]]; then
+  private=$(mktemp -d)  # mode 0700
+  trap 'rm -rf "$private"' EXIT
+  mkdir "$private/listgen"
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --ignore-failed-read -T - -cf - | tar -xf - -C "$private/listgen"
+  (
+    cd "$private/listgen"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLISTGEN_WERROR=ON
+    cmake --build build -j "$jobs"
+    run_ctest private build
+  )
+fi
+# ----------------------------------------------------------------------------------

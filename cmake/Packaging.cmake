@@ -1,8 +1,11 @@
 # Installation of the manual page and documents, and the Debian package.
 #
 #   cmake -S . -B build && cmake --build build
-#   cmake --install build --prefix /usr/local      # bin/listgen, share/man/man1/listgen.1
-#   (cd build && cpack -G DEB)                     # listgen_<version>_<arch>.deb
+#   cmake --install build --prefix /usr/local --strip  # bin/listgen, share/man/man1/listgen.1
+#   (cd build && cpack -G DEB)                         # listgen_<version>_<arch>.deb
+#
+# --strip leaves the symbol table out of the installed program: 1.5 MB in
+# place of 2 MB. The package's program is stripped always.
 #
 # Included at the end of the top-level CMakeLists.txt, after project(), so
 # PROJECT_VERSION and the listgen target are known.
@@ -12,11 +15,16 @@
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #   cmake --build build-windows && (cd build-windows && cpack -G ZIP)
 #
-# gives build-windows/listgen-<version>-win64.zip: listgen.exe, the README, the
-# licence (LICENSE, when the source tree has one), the example board and the
-# commented example configuration.
+# gives build-windows/listgen-<version>-win64.zip: listgen.exe, README.txt (a
+# short text for a Windows sysop, with CR LF line ends so that Notepad shows
+# its lines on every Windows), the README, the licence (LICENSE, when the
+# source tree has one), the example board and the commented example
+# configuration.
 if(WIN32)
-  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/README-windows.txt"
+                 "${PROJECT_BINARY_DIR}/packaging/README.txt" @ONLY NEWLINE_STYLE CRLF)
+  install(FILES "${PROJECT_BINARY_DIR}/packaging/README.txt" "${PROJECT_SOURCE_DIR}/README.md"
+          DESTINATION .)
   if(EXISTS "${PROJECT_SOURCE_DIR}/LICENSE")
     install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
   endif()
@@ -34,7 +42,9 @@ endif()
 
 include(GNUInstallDirs)
 
-set(LISTGEN_PACKAGE_MAINTAINER "listgen developers <listgen@example.org>"
+# The project's address: the Debian package's Maintainer, the contact of its
+# copyright file and the signature of its changelog.
+set(LISTGEN_MAINTAINER "listgen maintainers <maintainers@listgen.org>"
     CACHE STRING "Maintainer field of the Debian package: name and e-mail address")
 
 set(listgen_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/listgen")
@@ -79,7 +89,7 @@ endif()
 file(CONFIGURE OUTPUT "${listgen_generated}/copyright" @ONLY CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: listgen
-Upstream-Contact: @LISTGEN_PACKAGE_MAINTAINER@
+Upstream-Contact: @LISTGEN_MAINTAINER@
 
 Files: *
 Copyright: @listgen_release_year@ the listgen developers
@@ -92,8 +102,23 @@ file(CONFIGURE OUTPUT "${listgen_generated}/changelog" @ONLY CONTENT
 
   * listgen @PROJECT_VERSION@.
 
- -- @LISTGEN_PACKAGE_MAINTAINER@  @listgen_release_date@
+ -- @LISTGEN_MAINTAINER@  @listgen_release_date@
 ")
+
+# A stripped install (`cmake --install --strip`, and the package's) also
+# takes the .comment section out of the program, as Debian's dh_strip does:
+# it names the compilers and versions, and nothing reads it at run time.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/listgen\"
+                      RESULT_VARIABLE listgen_objcopy_result)
+      if(NOT listgen_objcopy_result EQUAL 0)
+        message(FATAL_ERROR \"objcopy could not take the .comment section out of bin/listgen\")
+      endif()
+    endif()")
+endif()
 
 # `cmake --install` puts the manual page and the changelog in place as they
 # are; the Debian package carries them compressed, as Debian's policy asks
@@ -101,6 +126,7 @@ file(CONFIGURE OUTPUT "${listgen_generated}/changelog" @ONLY CONTENT
 install(FILES "${PROJECT_SOURCE_DIR}/man/listgen.1" DESTINATION "${listgen_man_dir}")
 install(FILES "${listgen_generated}/changelog" DESTINATION "${listgen_doc_dir}")
 install(FILES "${listgen_generated}/copyright" DESTINATION "${listgen_doc_dir}")
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${listgen_doc_dir}")
 # The example board and a commented configuration for it, with their CR LF
 # line ends, as a board keeps its files.
 install(FILES "${PROJECT_SOURCE_DIR}/examples/LISTGEN.CFG"
@@ -115,7 +141,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "listgen")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "the listgen developers")
-set(CPACK_PACKAGE_CONTACT "${LISTGEN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${LISTGEN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file-area bulletin maker for RBBS-PC boards")
 set(CPACK_PACKAGE_DESCRIPTION
     "listgen reads a board's category list and its FMS file listing, counts the
@@ -125,7 +151,10 @@ characters and coloured with the board's brace codes. It runs unattended, for
 instance as a nightly event, and exits with the number of the error that
 stopped it, so a scheduler can tell a failed run.")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress-docs.cmake")
+# Run on the staging tree before the package is made (see each script).
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress-docs.cmake"
+                            "${CMAKE_CURRENT_LIST_DIR}/debian-extras.cmake")
+set(CPACK_LISTGEN_LINTIAN_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/listgen.lintian-overrides")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE
@@ -133,7 +162,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 set(CPACK_DEBIAN_PACKAGE_NAME "listgen")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LISTGEN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LISTGEN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")

@@ -1,7 +1,5 @@
 #include "platform/board_path.h"
 
-#include <limits.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
+#include "platform/path_limit.h"
 #include "platform/wildcard.h"
 
 namespace listgen {
@@ -52,8 +51,9 @@ void KeepInsideTheDrive(BoardPath& parts) {
 
 void CheckBoardPath(const std::string& path) {
   if (path.empty()) Raise(kBadFileName, "the name is empty");
-  if (path.size() >= PATH_MAX) {
-    Raise(kBadFileName, "the name is longer than " + std::to_string(PATH_MAX - 1) + " characters");
+  if (path.size() > LongestHostPath()) {
+    Raise(kBadFileName,
+          "the name is longer than " + std::to_string(LongestHostPath()) + " characters");
   }
   if (HasWildcard(path)) Raise(kBadFileName, "the name holds a wildcard (* or ?)");
   if (path.find('\0') != std::string::npos) Raise(kBadFileName, "the name holds a NUL byte");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/cp437.h"
 #include "foundation/failure.h"
@@ -66,6 +67,23 @@ class Win32InputFile : public InputFile, public PositionalInput {
   std::uint64_t position_ = 0;
 };
 
+constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongNetworkPathPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+
+/// The full form of `path`, as Windows completes it (the current directory
+/// before a relative path, "." and ".." taken out, "/" made "\\"); `path`
+/// itself where Windows cannot.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
 /// A code page 437 name as the wide Win32 calls take it.
 std::wstring WideName(std::string_view cp437_name) {
   std::u16string utf16 = NameToUtf16(cp437_name);
@@ -110,7 +128,7 @@ std::wstring HostDirectory(const BoardPath& parts) {
 }
 
 bool IsDirectory(const std::wstring& host_path) {
-  const DWORD attributes = GetFileAttributesW(host_path.c_str());
+  const DWORD attributes = GetFileAttributesW(LongPathForm(host_path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -121,7 +139,8 @@ void RaiseIfDirectoryMissing(const BoardPath& parts) {
   const std::size_t first_looked_for = parts.network ? 2 : 0;
   for (std::size_t i = 0; i < parts.directories.size(); ++i) {
     const std::wstring next = directory + WideName(parts.directories[i]);
-    if (i >= first_looked_for && GetFileAttributesW(next.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (i >= first_looked_for &&
+        GetFileAttributesW(LongPathForm(next).c_str()) == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
         Raise(kPathNotFound, DirectoryNotFoundIn(parts.directories[i], ShownDirectory(directory)));
@@ -154,7 +173,7 @@ bool IsNormalFile(const WIN32_FIND_DATAW& entry) {
 
 std::string FirstNormalFile(const std::wstring& pattern) {
   WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+  HANDLE search = FindFirstFileExW(LongPathForm(pattern).c_str(), FindExInfoBasic, &entry,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return {};
   std::string found;
@@ -175,8 +194,9 @@ class Win32FileSystem : public FileSystem {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
     const std::wstring host = HostDirectory(parts) + WideName(parts.last);
-    HANDLE handle = CreateFileW(host.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(LongPathForm(host).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) RaiseOpenFailure(parts, host, GetLastError());
     return std::make_unique<Win32InputFile>(handle);
   }
@@ -203,6 +223,25 @@ class Win32FileSystem : public FileSystem {
 };
 
 }  // namespace
+
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.starts_with(kLongPathPrefix) || path.starts_with(kDevicePrefix)) return path;
+  const std::wstring full = FullPath(path);
+  if (full.size() < MAX_PATH || full.starts_with(kLongPathPrefix) ||
+      full.starts_with(kDevicePrefix)) {
+    return path;
+  }
+  if (full.starts_with(L"\\\\")) return std::wstring(kLongNetworkPathPrefix) + full.substr(2);
+  return std::wstring(kLongPathPrefix) + full;
+}
+
+std::wstring WithoutLongPathPrefix(const std::wstring& path) {
+  if (path.starts_with(kLongNetworkPathPrefix)) {
+    return L"\\\\" + path.substr(kLongNetworkPathPrefix.size());
+  }
+  if (path.starts_with(kLongPathPrefix)) return path.substr(kLongPathPrefix.size());
+  return path;
+}
 
 std::unique_ptr<FileSystem> MakeHostFileSystem() { return std::make_unique<Win32FileSystem>(); }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "error_raised_by.h"
 #include "platform/host_program.h"
@@ -47,6 +49,46 @@ TEST(Win32Errors, TheReasonIsWindowsOwnWordsOrTheTablesMeaning) {
   // A code Windows has no message for.
   EXPECT_EQ(ReasonRaisedBy([] { RaiseWin32Error(0x2000FFFFul); }),
             "a failure listgen has no number for");
+}
+
+TEST(Win32LongPaths, APathOfMaxPathCharactersOrMoreTakesItsLongForm) {
+  const std::wstring name(120, L'N');
+  const std::wstring deep = name + L"\\" + name + L"\\" + name;
+  const std::wstring relative = deep + L"\\X.TXT";
+  struct Case {
+    const char* what;
+    std::wstring path;
+    std::wstring form;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a short path", L"C:\\RBBS\\BULLETIN.TXT", L"C:\\RBBS\\BULLETIN.TXT"},
+      {"a short relative path", L"RBBS/BULLETIN.TXT", L"RBBS/BULLETIN.TXT"},
+      {"259 characters", L"C:\\" + std::wstring(100, L'A') + L"\\" + std::wstring(155, L'B'),
+       L"C:\\" + std::wstring(100, L'A') + L"\\" + std::wstring(155, L'B')},
+      {"260 characters", L"C:\\" + std::wstring(100, L'A') + L"\\" + std::wstring(156, L'B'),
+       L"\\\\?\\C:\\" + std::wstring(100, L'A') + L"\\" + std::wstring(156, L'B')},
+      {"a long path", L"C:\\" + relative, L"\\\\?\\C:\\" + relative},
+      {"a long path with / . and ..", L"C:/RBBS/../" + deep + L"/./X.TXT",
+       L"\\\\?\\C:\\" + relative},
+      {"a long network path", L"\\\\NAS\\BBS\\" + relative,
+       L"\\\\?\\UNC\\NAS\\BBS\\" + relative},
+      {"a long path in the long form", L"\\\\?\\C:\\" + relative,
+       L"\\\\?\\C:\\" + relative},
+      {"a long relative path", relative,
+       L"\\\\?\\" + fs::current_path().wstring() + L"\\" + relative},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(LongPathForm(c.path) == c.form);
+  }
+}
+
+TEST(Win32LongPaths, TheFinalPathLosesItsLongPrefix) {
+  EXPECT_TRUE(WithoutLongPathPrefix(L"\\\\?\\C:\\RBBS\\X") == L"C:\\RBBS\\X");
+  EXPECT_TRUE(WithoutLongPathPrefix(L"\\\\?\\UNC\\NAS\\BBS\\X") == L"\\\\NAS\\BBS\\X");
+  EXPECT_TRUE(WithoutLongPathPrefix(L"C:\\RBBS\\X") == L"C:\\RBBS\\X");
 }
 
 /// A fresh directory below the host's temporary directory, removed at the end.
@@ -297,6 +339,57 @@ TEST_F(Win32Board, AFileAnotherProgramHoldsIsAFileLock) {
   }
   EXPECT_EQ(Read("BULLETIN.TXT"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+/// The names in a folder given in its long form, "." and ".." aside (the
+/// library's directory iterators do not take that form).
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+/// Removes a folder given in its long form, with everything in it.
+void RemoveLongFolder(const std::wstring& folder) {
+  for (const std::wstring& name : NamesIn(folder)) {
+    const std::wstring path = folder + L"\\" + name;
+    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveLongFolder(path);
+    } else {
+      DeleteFileW(path.c_str());
+    }
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+TEST_F(Win32Board, APathLongerThanMaxPathIsReadFoundAndReplaced) {
+  const std::string outer(120, 'D');
+  const std::string deep = outer + "\\" + std::string(120, 'E');
+  const std::wstring folder =
+      LongPathForm((dir_ / std::wstring(deep.begin(), deep.end())).wstring());
+  struct Removal {  // before the fixture's own, which cannot walk the long form
+    std::wstring folder;
+    ~Removal() { RemoveLongFolder(folder); }
+  } removal{folder.substr(0, folder.rfind(L'\\'))};
+  ASSERT_TRUE(fs::create_directories(folder));
+  std::ofstream(fs::path(folder + L"\\CATS.LST"), std::ios::binary) << "long";
+  std::ofstream(fs::path(folder + L"\\BULLETIN.TXT"), std::ios::binary) << "old";
+  ASSERT_GE(Board(deep + "\\BULLETIN.TXT").size(), std::size_t{MAX_PATH});
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(Board(deep + "\\cats.lst"))), "long");
+  EXPECT_EQ(files_->FindFirstFile(Board(deep + "\\CATS.*")), "CATS.LST");
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(Board(deep + "\\NONE\\CATS.LST")); }), 76);
+  auto out = files_->OpenForReplacing(Board(deep + "\\BULLETIN.TXT"));
+  out->Write("new");
+  out->Commit();
+  EXPECT_EQ(ReadAll(*files_->OpenForReading(Board(deep + "\\BULLETIN.TXT"))), "new");
+  EXPECT_EQ(NamesIn(folder).size(), 2u) << "a temporary file was left";
 }
 
 }  // namespace

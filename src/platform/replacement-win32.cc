@@ -60,7 +60,7 @@ class Win32OutputFile : public OutputFile {
   /// moved into place, written through to the disk. A bulletin that may not
   /// be replaced (another program holds it, access denied) is refused first.
   void PutInPlace() {
-    HANDLE old = CreateFileW(target_.c_str(), DELETE,
+    HANDLE old = CreateFileW(LongPathForm(target_).c_str(), DELETE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (old != INVALID_HANDLE_VALUE) {
@@ -68,11 +68,13 @@ class Win32OutputFile : public OutputFile {
     } else if (DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
       RaiseWin32Error(error);
     }
-    if (ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
-                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    const std::wstring target = LongPathForm(target_);
+    const std::wstring temporary = LongPathForm(temporary_);
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
       return;
     }
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
+    if (!MoveFileExW(temporary.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       RaiseWin32Error(GetLastError());
     }
@@ -80,7 +82,9 @@ class Win32OutputFile : public OutputFile {
 
   void Discard() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
-    if (!temporary_.empty()) DeleteFileW(std::exchange(temporary_, std::wstring()).c_str());
+    if (!temporary_.empty()) {
+      DeleteFileW(LongPathForm(std::exchange(temporary_, std::wstring())).c_str());
+    }
   }
 
   HANDLE handle_;
@@ -100,8 +104,8 @@ std::wstring DirectoryOf(const std::wstring& path) {
 /// the name as given.
 std::wstring StoredName(const std::wstring& path) {
   WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                   nullptr, 0);
+  HANDLE search = FindFirstFileExW(LongPathForm(path).c_str(), FindExInfoBasic, &entry,
+                                   FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return path.substr(DirectoryOf(path).size());
   FindClose(search);
   return entry.cFileName;
@@ -123,15 +127,15 @@ std::uint64_t Ticks(const FILETIME& time) {
 /// alone, as its run may have closed it to put it in place this moment.
 void RemoveDeadTemporaries(const std::wstring& directory) {
   WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileExW((directory + kTemporaryPrefix + L"*").c_str(), FindExInfoBasic,
-                                   &entry, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = FindFirstFileExW(LongPathForm(directory + kTemporaryPrefix + L"*").c_str(),
+                                   FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   do {
     const bool settled = Ticks(now) - Ticks(entry.ftLastWriteTime) >= kSettledAge;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && settled) {
-      DeleteFileW((directory + entry.cFileName).c_str());
+      DeleteFileW(LongPathForm(directory + entry.cFileName).c_str());
     }
   } while (FindNextFileW(search, &entry));
   FindClose(search);
@@ -142,7 +146,7 @@ HANDLE CreateTemporary(const std::wstring& directory, std::wstring& name) {
   for (unsigned attempt = 0;; ++attempt) {
     name = directory + kTemporaryPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(GetTickCount64() + attempt);
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = CreateFileW(LongPathForm(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     DWORD error = GetLastError();
@@ -150,12 +154,34 @@ HANDLE CreateTemporary(const std::wstring& directory, std::wstring& name) {
   }
 }
 
+/// The file that `path` names in the end: the target of a symbolic link,
+/// or of a chain of them, and `path` itself for any other file. A path that
+/// names no file yet, or one Windows will not open to ask, stays as it is.
+std::wstring FinalPath(const std::wstring& path) {
+  HANDLE file = CreateFileW(LongPathForm(path).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path;
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, final_path.data(), MAX_PATH, kFlags);
+  if (length >= MAX_PATH) {  // too long for the buffer: its size, with the NUL
+    final_path.resize(length);
+    length = GetFinalPathNameByHandleW(file, final_path.data(), length, kFlags);
+  }
+  CloseHandle(file);
+  if (length == 0 || length >= final_path.size()) return path;
+  final_path.resize(length);
+  return WithoutLongPathPrefix(final_path);
+}
+
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target) {
+std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& given) {
+  const std::wstring target = FinalPath(given);
   // A directory, or a bulletin the sysop marked read-only, is refused as the
   // board's system refused to open it for output.
-  DWORD attributes = GetFileAttributesW(target.c_str());
+  DWORD attributes = GetFileAttributesW(LongPathForm(target).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) Raise(kPathFileAccessError);
     if (attributes & FILE_ATTRIBUTE_READONLY) Raise(kPathFileAccessError, "the file is read-only");

@@ -27,8 +27,21 @@ int ErrorNumberForWin32Error(unsigned long code);
 /// a failure to.
 void WriteAllToHandle(void* handle, std::string_view bytes);
 
+/// `path` as the wide calls take it at any length. A path whose full form
+/// (the current directory before a relative one) has MAX_PATH (260)
+/// characters or more is given in that form after "\\?\", which Windows
+/// takes up to 32,767 characters without the machine's long-path setting;
+/// a shorter one stays as it is, read by Windows' usual rules.
+std::wstring LongPathForm(const std::wstring& path);
+
+/// `path` without the "\\?\" that GetFinalPathNameByHandleW puts before
+/// it: "\\?\C:\RBBS\X" is "C:\RBBS\X", "\\?\UNC\NAS\BBS\X" is
+/// "\\NAS\BBS\X".
+std::wstring WithoutLongPathPrefix(const std::wstring& path);
+
 /// Opens the host file `target` to be replaced as a whole, through a
-/// temporary file in its directory.
+/// temporary file in its directory. A symbolic link is replaced at its
+/// target: the link stays, and the file it points to gets the new bytes.
 std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target);
 
 }  // namespace listgen

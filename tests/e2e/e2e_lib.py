@@ -12,6 +12,7 @@ Each case works in its own temporary directory, removed at the end, and a tmux
 test uses a server of its own whose socket lives in that directory.
 """
 
+import atexit
 import errno
 import fcntl
 import os
@@ -84,6 +85,7 @@ def main(cases):
     if not os.access(listgen, os.X_OK):
         print(f"not an executable: {listgen}", file=sys.stderr)
         return 2
+    listgen = program_other_users_reach(listgen)
     names = list(cases) if sys.argv[2:] == ["all"] else sys.argv[2:]
     failed = skipped = 0
     for name in names:
@@ -116,6 +118,37 @@ def main(cases):
     if skipped == len(names):
         return SKIP
     return 0
+
+
+def reachable_by_other_users(path):
+    """Whether a user who neither owns `path` nor is in its group may run it:
+    every directory above it lets others enter, and it lets them read and run it."""
+    if os.stat(path).st_mode & (stat.S_IROTH | stat.S_IXOTH) != stat.S_IROTH | stat.S_IXOTH:
+        return False
+    directory = os.path.dirname(path)
+    while True:
+        if not os.stat(directory).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(directory)
+        if parent == directory:
+            return True
+        directory = parent
+
+
+def program_other_users_reach(listgen):
+    """The program as every case runs it. Root's cases may run it as another
+    user, who cannot reach a build tree inside a private folder (a clone in
+    /root, or in a `mktemp -d`). There the program is copied into a folder of
+    its own that any user may enter, removed when the script ends."""
+    if os.geteuid() != 0 or reachable_by_other_users(listgen):
+        return listgen
+    folder = tempfile.mkdtemp(prefix="lg-e2e-program-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(listgen))
+    shutil.copy2(listgen, copy)
+    os.chmod(copy, 0o755)
+    return copy
 
 
 class TempDir:

@@ -154,12 +154,14 @@ check_man_page() {
     fail "$page does not hold man/listgen.1"
 }
 
-# check_documents DOC_DIR BINARY: the installed documents are complete: a
-# machine-readable copyright file under the MIT (Expat) licence, and the
-# example board with its commented configuration, every line ended by CR LF,
-# which BINARY runs from a copy to a good bulletin with nothing on stderr.
+# check_documents DOC_DIR BINARY: the installed documents are complete: the
+# README, a machine-readable copyright file under the MIT (Expat) licence,
+# and the example board with its commented configuration, every line ended
+# by CR LF, which BINARY runs from a copy to a good bulletin with nothing on
+# stderr.
 check_documents() {
   local doc=$1 binary=$2 name status=0
+  cmp -s "$doc/README.md" "$source_dir/README.md" || fail "$doc/README.md is not the README"
   [ "$(head -n 1 "$doc/copyright")" = \
     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
     fail "$doc/copyright is not in the machine-readable format"
@@ -177,4 +179,17 @@ check_documents() {
   [ ! -s "$work/examples-copy/stderr.txt" ] ||
     fail "the installed example wrote to stderr: $(cat "$work/examples-copy/stderr.txt")"
   check_bulletin "$work/examples-copy/board/BULLETIN.TXT" "$work/examples-copy/board"
+}
+
+# check_stripped BINARY: BINARY carries no symbol table, as an installed
+# program should (a third of its size otherwise), nor the .comment section
+# that names the compilers.
+check_stripped() {
+  if ! command -v readelf > /dev/null; then
+    missing readelf "that $1 is stripped"
+    return
+  fi
+  readelf -S -W "$1" > "$work/sections.txt" || fail "readelf cannot read $1"
+  ! grep -q ' \.symtab ' "$work/sections.txt" || fail "$1 is not stripped: it has a .symtab"
+  ! grep -q ' \.comment ' "$work/sections.txt" || fail "$1 keeps the .comment section"
 }

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` builds a Debian package whose fields are right and whose
-# unpacked program writes the example board's bulletin; lintian, when
-# installed, reports no error.
+# `cpack -G DEB` builds a Debian package whose fields are right, whose
+# program is stripped, and whose unpacked program writes the example board's
+# bulletin; lintian, when installed, reports no error. Where the build is made
+# as Debian builds a package (LISTGEN_DEBIAN_BUILD=1: GCC, optimised, the
+# hardening flags), it also reports no warning and no hardening tag, even
+# with every tag shown (-EvIL +pedantic). A sanitizer or Debug build lacks
+# the flags on purpose, and clang leaves snprintf unchecked, so there lintian
+# only lists what it finds.
 #
 #   deb_package.sh BUILD_DIR SOURCE_DIR
 #     (CPACK: the cpack to use; LISTGEN_VERSION: the project's version)
@@ -42,13 +47,22 @@ if grep -q 'CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON"' "$build_dir/CPackConfig.cmake";
   echo "$depends" | grep -Eq 'libc6 \(>= [0-9]' ||
     fail "Depends '$depends' has no libc6 version: dpkg-shlibdeps was not used"
 fi
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# The Maintainer is the project's address, set in the one CMake variable.
+maintainer=$(sed -n 's/^LISTGEN_MAINTAINER:STRING=//p' "$build_dir/CMakeCache.txt")
+[ -n "$maintainer" ] || fail "no LISTGEN_MAINTAINER in $build_dir/CMakeCache.txt"
+[ "$(field Maintainer)" = "$maintainer" ] ||
+  fail "Maintainer is '$(field Maintainer)', not LISTGEN_MAINTAINER '$maintainer'"
+echo "$maintainer" | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' ||
+  fail "Maintainer '$maintainer' is not 'Name <address>'"
+echo "$maintainer" | grep -Eiq '@(([^>]*\.)?example\.(org|com|net)|localhost|[^>]*\.(invalid|test|example))>' &&
+  fail "Maintainer '$maintainer' is a placeholder address"
 description=$(field Description)
 [ "$(echo "$description" | wc -l)" -ge 2 ] || fail "the Description has no long part"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 [ -x "$root/usr/bin/listgen" ] || fail "the package has no usr/bin/listgen"
+check_stripped "$root/usr/bin/listgen"
 # Debian packages carry their manual pages compressed.
 if command -v gzip > /dev/null; then
   check_man_page "$root/usr/share/man/man1/listgen.1.gz"
@@ -59,11 +73,28 @@ fi
 check_documents "$root/usr/share/doc/listgen" "$root/usr/bin/listgen"
 run_board "$root/usr/bin/listgen" "$work/run"
 
+# The package's own overrides, each with the reason it is there.
+overrides="$root/usr/share/lintian/overrides/listgen"
+[ -f "$overrides" ] || fail "the package has no lintian overrides"
+awk '/^#/ { reason = 1; next } /^$/ { reason = 0; next }
+     !reason { print "override without a comment above it: " $0; bad = 1 }
+     END { exit bad }' "$overrides" || fail "every lintian override must say why"
+
 if command -v lintian > /dev/null; then
-  lintian "$deb" > "$work/lintian.txt" 2>&1 || true
+  lintian -EvIL +pedantic "$deb" > "$work/lintian.txt" 2>&1 || true
   cat "$work/lintian.txt"
   if grep -q '^E: ' "$work/lintian.txt"; then
     fail "lintian reports errors"
+  fi
+  if [ "${LISTGEN_DEBIAN_BUILD:-0}" = 1 ]; then
+    if grep -q '^W: ' "$work/lintian.txt"; then
+      fail "lintian reports warnings"
+    fi
+    if grep -q ' hardening-' "$work/lintian.txt"; then
+      fail "lintian finds the program built without a hardening flag"
+    fi
+  else
+    echo "not built as Debian builds a package: only lintian's errors count"
   fi
 else
   missing lintian "the package's lint"

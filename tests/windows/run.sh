@@ -2,7 +2,7 @@
 # The Windows suite: cross-compiles listgen.exe and its unit tests with
 # mingw-w64 into build-windows/ and runs both under Wine, in a Wine prefix of
 # their own inside that build tree. Where the cross-compiler or Wine is not
-# installed it says so and does nothing (.ci/run installs both).
+# installed it says so and does nothing (tests/prerequisites.sh installs both).
 #
 #   tests/windows/run.sh          (from anywhere; test.sh calls it)
 set -euo pipefail

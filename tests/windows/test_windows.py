@@ -25,6 +25,13 @@ Cases:
                     Unicode one on the command line (käts.cfg) are the host's KÄTS.*
   read-only-folder  a bulletin in a folder where no file may be created: error 75,
                     the old bulletin kept, no temporary file
+  linked-bulletin   a bulletin that is a symbolic link (to a file beside it, in another
+                    folder, through a second link) is replaced at its target: the
+                    links stay, no temporary is left (the links are the host's: Wine
+                    8 shows them to Windows programs as the files they point to, and
+                    makes no link of its own)
+  long-path         settings and a configuration name longer than 260 characters,
+                    absolute and relative: the board is read and its bulletin replaced
   failed-write      errors after the header was written keep the old bulletin byte
                     for byte, and leave none when there was none
   console-screens   the screens in a console window (a tmux pane, which Wine's console
@@ -35,9 +42,10 @@ Cases:
                     closed standard streams, a full disk or a broken pipe as output
   threaded-scan     listings over 32 MB, read at offsets by several threads: the
                     POSIX build's cases, but the one that limits the address space
-  zip-package       the zip (LISTGEN_ZIP) holds listgen.exe, the README, the licence
-                    when the source has one, and the example board, on which the
-                    zip's listgen.exe runs as it unpacks
+  zip-package       the zip (LISTGEN_ZIP) holds listgen.exe, README.txt (CR LF lines,
+                    the README's Task Scheduler command and drive-letter mapping),
+                    the README, the licence when the source has one, and the example
+                    board, on which the zip's listgen.exe runs as it unpacks
 
 Where Wine differs from Windows in a way that matters, the case says so.
 """
@@ -190,6 +198,49 @@ def case_read_only_folder(listgen, ck):
         expect_old_bulletin(ck, board, "read-only bulletin")
 
 
+def case_linked_bulletin(listgen, ck):
+    for what, links, target in (
+            ("a link to a file beside it", {"BULLETIN.TXT": "REAL.TXT"}, "REAL.TXT"),
+            ("a link into another folder", {"BULLETIN.TXT": "{work}/real/BULLETIN.TXT"},
+             "real/BULLETIN.TXT"),
+            ("a link to a link", {"BULLETIN.TXT": "NEXT.TXT", "NEXT.TXT": "real/LAST.TXT"},
+             "real/LAST.TXT")):
+        with TempDir() as work:
+            write_board(work)
+            os.mkdir(os.path.join(work, "real"))
+            write(os.path.join(work, target), OLD_BULLETIN)
+            for link, points_to in links.items():
+                os.symlink(points_to.format(work=work), os.path.join(work, link))
+            result = run_pipe(listgen, ["LISTGEN.CFG"], work)
+            check_exit(ck, result, 0, what)
+            ck.equal(result.err, b"", f"{what}: stderr")
+            check_bulletin(ck, os.path.join(work, target))
+            for link, points_to in links.items():
+                path, points_to = os.path.join(work, link), points_to.format(work=work)
+                ck.expect(os.path.islink(path) and os.readlink(path) == points_to,
+                          f"{what}: {link} is no longer the link to {points_to}")
+            ck.equal(leftover_temporaries(work, os.path.join(work, "real")), [],
+                     f"{what}: temporary files left")
+
+
+def case_long_path(listgen, ck):
+    with TempDir() as work:
+        relative = os.path.join("D" * 100, "E" * 100, "F" * 100)
+        board = os.path.join(work, relative)
+        os.makedirs(board)
+        for what, folder, cwd in (("absolute", windows_path(board), work),
+                                  ("relative", relative.replace("/", "\\"), work)):
+            cfg = folder + "\\LISTGEN.CFG"
+            write_board(board, catdir=folder + "\\CATS.LST", fmsdir=folder + "\\FMS.LST",
+                        output=folder + "\\BULLETIN.TXT", old_bulletin=OLD_BULLETIN)
+            ck.require(len(cfg) > 300, f"{what}: the configuration name is {len(cfg)} characters")
+            result = run_pipe(listgen, [cfg], cwd)
+            check_exit(ck, result, 0, f"{what} paths of {len(cfg)} characters")
+            ck.equal(result.err, b"", f"{what}: stderr")
+            check_bulletin(ck, os.path.join(board, "BULLETIN.TXT"))
+            ck.equal(leftover_temporaries(board), [], f"{what}: temporary files left")
+
+
 def case_failed_write(listgen, ck):
     with TempDir() as work:
         for what, categories, number in (
@@ -288,12 +339,36 @@ def case_threaded_scan(listgen, ck):
     run_posix_suite(listgen, ck, "test_large_listing.py", cases)
 
 
+def readme_command_prompt_lines():
+    """The lines of the README's command-prompt (bat) blocks: the Task
+    Scheduler command and the drive mapping."""
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
+        blocks = re.findall(r"^```bat\n(.*?)^```", readme.read(), re.S | re.M)
+    return [line.strip() for block in blocks for line in block.splitlines() if line.strip()]
+
+
+def check_windows_readme(ck, data):
+    """README.txt is a text Notepad shows line by line, and gives the README's
+    command-prompt lines as they stand there."""
+    ck.expect(data.endswith(b"\r\n"), "README.txt does not end with CR LF")
+    ck.equal(data.count(b"\n"), data.count(b"\r\n"), "README.txt: LFs without a CR before them")
+    ck.equal(data.count(b"\r"), data.count(b"\r\n"), "README.txt: CRs without an LF after them")
+    ck.expect(data.isascii(), "README.txt holds bytes that are not ASCII")
+    lines = [line.strip() for line in data.decode("ascii", "replace").split("\r\n")]
+    commands = readme_command_prompt_lines()
+    ck.expect(any("schtasks" in line for line in commands) and
+              any("LISTGEN_DRIVE_" in line for line in commands),
+              f"README.md's bat blocks lack the Task Scheduler line or the drive mapping: {commands}")
+    for command in commands:
+        ck.expect(command in lines, f"README.txt lacks the README's line {command!r}")
+
+
 def case_zip_package(listgen, ck):
     with TempDir() as work:
         with zipfile.ZipFile(os.environ["LISTGEN_ZIP"]) as archive:
             archive.extractall(work)
             names = {name.split("/", 1)[1] for name in archive.namelist() if "/" in name}
-        expected = {"listgen.exe", "README.md", "examples/LISTGEN.CFG",
+        expected = {"listgen.exe", "README.txt", "README.md", "examples/LISTGEN.CFG",
                     "examples/board/LISTGEN.CFG",
                     "examples/board/CATS.LST", "examples/board/FMS.LST"}
         if os.path.exists(os.path.join(ROOT, "LICENSE")):
@@ -301,6 +376,7 @@ def case_zip_package(listgen, ck):
         files = {name for name in names if not name.endswith("/")}
         ck.equal(sorted(files), sorted(expected), "files in the zip")
         top = os.path.join(work, os.listdir(work)[0])
+        check_windows_readme(ck, read(os.path.join(top, "README.txt")))
         env = clean_env(LISTGEN_EXE=os.path.join(top, "listgen.exe"))
         result = run_pipe(listgen, ["examples\\board\\LISTGEN.CFG"], top, env=env)
         check_exit(ck, result, 0, "the zip's listgen.exe on the zip's example board")
@@ -319,6 +395,8 @@ if __name__ == "__main__":
         "case-only-name": case_case_only_name,
         "code-page-names": case_code_page_names,
         "read-only-folder": case_read_only_folder,
+        "linked-bulletin": case_linked_bulletin,
+        "long-path": case_long_path,
         "failed-write": case_failed_write,
         "console-screens": case_console_screens,
         "transcript-streams": case_transcript_streams,
