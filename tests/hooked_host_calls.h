@@ -102,6 +102,12 @@ class HookedHostCalls : public HostCalls {
   ssize_t ReadLink(const char* path, char* buffer, size_t size) override {
     return Fails("ReadLink", EIO) ? -1 : HostCalls::ReadLink(path, buffer, size);
   }
+  int Access(const char* path, int mode) override {
+    return Fails("Access", EIO) ? -1 : HostCalls::Access(path, mode);
+  }
+  int RealPath(const char* path, std::string& resolved) override {
+    return Fails("RealPath", EIO) ? -1 : HostCalls::RealPath(path, resolved);
+  }
   int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
     if (Fails("ListDirectory", EIO)) return EIO;
     return HostCalls::ListDirectory(directory, names);

@@ -113,14 +113,24 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
-    CheckBoardPath(path);
-    BoardPath parts = SplitBoardPath(path);
-    std::string directory = ResolveDirectories(parts);
-    if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
-    std::string target = Join(
-        directory, MatchLast(directory, parts.last).value_or(NameCandidates(parts.last).back()));
+    const std::string target = ReplacementTarget(path);
+    CheckPosixReplacement(calls_, target);
     return OpenPosixReplacement(calls_, target);
   }
+
+  void CheckReplacing(const std::string& path) override {
+    CheckPosixReplacement(calls_, ReplacementTarget(path));
+  }
+
+  HostFile Locate(const std::string& path) override {
+    try {
+      return DescribeHostPath(calls_, ReplacementTarget(path));
+    } catch (const Failure&) {
+      return {};  // a path that leads nowhere
+    }
+  }
+
+  std::string CurrentDirectory() override { return ShownDirectory(""); }
 
   std::string FindFirstFile(const std::string& pattern) override {
     try {
@@ -153,6 +163,17 @@ class PosixFileSystem : public FileSystem {
       directory = Join(directory, *name);
     }
     return directory;
+  }
+
+  /// The host file that replacing `path` writes: the entry it names, or a
+  /// new name in its directory.
+  std::string ReplacementTarget(const std::string& path) {
+    CheckBoardPath(path);
+    BoardPath parts = SplitBoardPath(path);
+    std::string directory = ResolveDirectories(parts);
+    if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
+    return Join(directory,
+                MatchLast(directory, parts.last).value_or(NameCandidates(parts.last).back()));
   }
 
   /// Raises 76 when the directory a drive letter is mapped to is missing.

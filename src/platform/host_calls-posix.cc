@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -76,6 +77,16 @@ int HostCalls::Stat(const char* path, struct stat* info) { return ::stat(path, i
 int HostCalls::Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
 ssize_t HostCalls::ReadLink(const char* path, char* buffer, size_t size) {
   return ::readlink(path, buffer, size);
+}
+int HostCalls::Access(const char* path, int mode) {
+  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
+int HostCalls::RealPath(const char* path, std::string& resolved) {
+  char* absolute = ::realpath(path, nullptr);
+  if (absolute == nullptr) return -1;
+  resolved = absolute;
+  std::free(absolute);
+  return 0;
 }
 mode_t HostCalls::Umask(mode_t mask) { return ::umask(mask); }
 uid_t HostCalls::EffectiveUser() { return ::geteuid(); }

@@ -47,6 +47,10 @@ class HostCalls {
   virtual int Stat(const char* path, struct stat* info);
   virtual int Lstat(const char* path, struct stat* info);
   virtual ssize_t ReadLink(const char* path, char* buffer, size_t size);
+  /// faccessat(2) with the effective user and group, as an open checks them.
+  virtual int Access(const char* path, int mode);
+  /// realpath(3): `path` absolute, every link followed, into `resolved`.
+  virtual int RealPath(const char* path, std::string& resolved);
   /// Sets the file mode creation mask and returns the previous one.
   virtual mode_t Umask(mode_t mask);
   virtual uid_t EffectiveUser();
@@ -76,6 +80,17 @@ std::string HostReason(int error);
 /// device directly. A link is followed only when the runner owns it or the
 /// link's owner owns what it points to, otherwise 70.
 std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, const std::string& path);
+
+/// What the host has at `host_path`, a path that the board path's resolution
+/// produced: the path itself, the directory that holds the name and the
+/// identity of the file there, links followed.
+HostFile DescribeHostPath(HostCalls& calls, const std::string& host_path);
+
+/// Raises what OpenPosixReplacement(calls, host_path) would raise before it
+/// writes, as far as the file's type and the permissions of the file and its
+/// directory tell: 75 for a directory, 70 naming the directory that is not
+/// writable for a new file. Creates, replaces and removes nothing.
+void CheckPosixReplacement(HostCalls& calls, const std::string& host_path);
 
 /// The file system of this host, made of `calls`, which must outlive it.
 std::unique_ptr<FileSystem> MakePosixFileSystem(HostCalls& calls);

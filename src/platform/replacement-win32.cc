@@ -152,7 +152,7 @@ HANDLE CreateTemporary(const std::wstring& directory, std::wstring& name) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target) {
+void CheckWin32Replacement(const std::wstring& target) {
   // A directory, or a bulletin the sysop marked read-only, is refused as the
   // board's system refused to open it for output.
   DWORD attributes = GetFileAttributesW(target.c_str());
@@ -160,6 +160,10 @@ std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) Raise(kPathFileAccessError);
     if (attributes & FILE_ATTRIBUTE_READONLY) Raise(kPathFileAccessError, "the file is read-only");
   }
+}
+
+std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target) {
+  CheckWin32Replacement(target);
   const std::wstring directory = DirectoryOf(target);
   RemoveDeadTemporaries(directory);
   std::wstring temporary;

@@ -27,6 +27,10 @@ int ErrorNumberForWin32Error(unsigned long code);
 /// a failure to.
 void WriteAllToHandle(void* handle, std::string_view bytes);
 
+/// Raises what OpenWin32Replacement(target) raises before it writes: 75 for
+/// a directory or a read-only file. Creates and removes nothing.
+void CheckWin32Replacement(const std::wstring& target);
+
 /// Opens the host file `target` to be replaced as a whole, through a
 /// temporary file in its directory.
 std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target);
