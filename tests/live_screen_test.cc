@@ -101,8 +101,9 @@ TEST(LiveScreen, TheErrorStreamFollowsTheCompleteScreen) {
   ASSERT_EQ(run.status, 62);
   ASSERT_EQ(run.errors.lines.size(), 1u);
   const auto& [line, shown] = run.errors.lines.front();
-  EXPECT_EQ(line, "listgen: CATDIR CATS.LST: the file ends inside a record (three fields each): "
-                  "error 62 (UNEXPECTED END OF FILE)");
+  EXPECT_EQ(line,
+            "listgen: CATDIR CATS.LST: the file ends inside record 1, which has 2 of its 3 "
+            "fields: error 62 (UNEXPECTED END OF FILE)");
   EXPECT_TRUE(EndsWith(shown, " ERROR 62, UNEXPECTED END OF FILE \n" + std::string(18, ' ') +
                                   " Please double check your settings and rerun...\n"))
       << shown;

@@ -67,18 +67,26 @@ void ReadCategoryList(RunState& state) {
   state.input.reset();
   state.CategoryCount = 0;
   state.input = state.files.OpenForReading(state.settings.CATDIR);
+  Subject& subject = state.diagnostics.subject;
+  subject.host_path = state.input->HostPath();
   TextReader reader(*state.input);
+  // The field being read, for a failure to name.
+  auto field = [&](int number) {
+    subject.field = number;
+    return ReadField(reader);
+  };
   while (!reader.AtEndOfData()) {
-    ++state.CategoryCount;
-    std::string dir_number = ReadField(reader);
-    std::string code = ReadField(reader);
-    std::string description = ReadField(reader);
+    subject.record = ++state.CategoryCount;
+    std::string dir_number = field(1);
+    std::string code = field(2);
+    std::string description = field(3);
     if (code.find(',') != std::string::npos) continue;  // counted, slot left empty
     Category& slot = state.table[state.CategoryCount];
     slot.CategoryCode = std::move(code);
     slot.DirNumber = std::move(dir_number);
     slot.Description = std::move(description);
   }
+  subject.record = 0;
   NoteLineEnds(state.diagnostics, NameOf("CATDIR", state.settings.CATDIR),
                reader.line_ends(), state.input->HostPath());
   ShowReportLine(state.console, "Number of Categories to process ", ".................: ",

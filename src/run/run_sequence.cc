@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
@@ -9,10 +10,12 @@
 #include "config/configuration.h"
 #include "config/entry_check.h"
 #include "foundation/number_text.h"
+#include "run/dry_run.h"
 #include "run/error_trap.h"
 #include "run/failure_line.h"
 #include "run/input_warnings.h"
 #include "run/title_screen.h"
+#include "run/usage.h"
 
 namespace listgen {
 namespace {
@@ -26,7 +29,9 @@ void ShowClosingLines(RunState& state) {
 /// Before a phase that reads or writes a file: names the file for the error
 /// stream and sends the screen so far on, since the phase may take long.
 void WorkOn(RunState& state, std::string setting, const std::string& value) {
-  state.diagnostics.subject = Subject{std::move(setting), value, 0, {}};
+  state.diagnostics.subject = Subject();
+  state.diagnostics.subject.setting = std::move(setting);
+  state.diagnostics.subject.value = value;
   state.console.Flush();
 }
 
@@ -63,9 +68,8 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
-}  // namespace
-
-int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
+/// A run with the command line `arguments`, "--check" taken out.
+int RunOn(const std::vector<std::string>& arguments, const Platform& platform) {
   Console& console = platform.console;
   std::vector<std::string> error_lines;
   bool lines_complete = false;  // false once the last resort ended the run
@@ -87,6 +91,16 @@ int RunListgen(const std::vector<std::string>& arguments, const Platform& platfo
     if (!lines_complete) NameTheLastResort(*platform.errors, status);
   }
   return status;
+}
+
+}  // namespace
+
+int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
+  if (std::optional<std::vector<std::string>> tried = CheckAskedFor(arguments)) {
+    DryRunFileSystem dry_run(platform.files);
+    return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors});
+  }
+  return RunOn(arguments, platform);
 }
 
 }  // namespace listgen

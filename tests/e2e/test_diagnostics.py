@@ -147,7 +147,7 @@ BOARDS = [
     Board("config-not-found", 53, ["listgen: NOSUCH.CFG: file not found in {work}: error 53 (FILE NOT ACCESSABLE)"],
           args=["NOSUCH.CFG"], screen=("error", 53, "FILE NOT ACCESSABLE")),
     Board("config-line-too-long", 14,
-          ["listgen: LISTGEN.CFG: a line or field longer than 65536 characters: error 14 (OUT OF VARIABLE SPACE)"],
+          ["listgen: LISTGEN.CFG: line 1 is longer than 65536 characters: error 14 (OUT OF VARIABLE SPACE)"],
           cfg=b"WORKDIR " + b"x" * 70000 + b"\r\n" + cfg_lines(*GOOD_CFG),
           screen=("error", 14, "OUT OF VARIABLE SPACE")),
     Board("bulletin-directory-not-found", 76,
@@ -171,7 +171,7 @@ BOARDS = [
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE C:\\BULL.TXT"),
           screen=("error", 68, "DEVICE UNNAVAILABLE")),
     Board("record-of-two-fields", 62,
-          ["listgen: CATDIR CATS.LST: the file ends inside a record (three fields each): error 62 (UNEXPECTED END OF FILE)"],
+          ["listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields: error 62 (UNEXPECTED END OF FILE)"],
           cats=b'1,GAM,"Games"\r\n2,UTL\r\n', screen=("error", 62, "UNEXPECTED END OF FILE")),
     Board("too-many-categories", 9,
           ["listgen: CATDIR CATS.LST: more than 400 categories (the category table holds 400)"
