@@ -7,6 +7,10 @@ Cases:
                   while the transcript, the bulletin and the exit status are
                   what they are without the error stream
   good-board      a good board writes nothing to stderr
+  check           --check on the example board and on every board of the table: the
+                  real run's transcript, stderr and exit status, and no file changed
+  unwritable-directory  a new bulletin in a directory that is not writable: the run and
+                  --check name the directory, error 70
   help-version    exactly --help and --version print to stdout, exit 0 and
                   touch no file; -h, /? and --help with a second word do not
   killed-run      a run killed while it waits to write its bulletin (a named
@@ -16,7 +20,9 @@ Cases:
 
 import os
 import re
+import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -25,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, SkipCase, TempDir,  # noqa: E402
                      cats_bytes, cfg_bytes, check_bulletin, check_exit, check_transcript,
                      clean_env, entry_failure_text, error_report_text, expected_transcript_lines,
-                     fms_bytes, glyphs, leftover_temporaries, main, read, run_pipe, stderr_lines,
+                     fms_bytes, glyphs, main, read, run_pipe, stderr_lines,
                      write)
 
 LF_HINT = ("its lines end in LF alone, so it reads as one single line; convert it to CR LF "
@@ -44,13 +50,21 @@ class Board:
     """One row of the table: the files of the board, the expected outcome."""
 
     def __init__(self, name, rc, stderr, cfg=None, cats=None, fms=None, setup=None,
-                 categories=CATEGORIES, files=FILES, screen=None, args=("LISTGEN.CFG",)):
+                 categories=CATEGORIES, files=FILES, screen=None, args=("LISTGEN.CFG",),
+                 env=None, written_only=False):
         self.name, self.rc, self.stderr = name, rc, stderr
+        # The failure comes from the writing itself, which --check does not do.
+        self.written_only = written_only
         self.cfg = cfg_lines(*GOOD_CFG) if cfg is None else cfg
         self.cats = cats_bytes() if cats is None else cats
         self.fms = fms_bytes() if fms is None else fms
         self.setup, self.categories, self.files = setup, categories, files
         self.screen, self.args = screen, list(args)
+        self.env = env or (lambda work: {})  # the variables the run gets, by its directory
+
+    def run(self, listgen, work, check=False):
+        return run_pipe(listgen, (["--check"] if check else []) + self.args, work,
+                        env=clean_env(**self.env(os.path.realpath(work))))
 
 
 def dirs(n):
@@ -59,6 +73,37 @@ def dirs(n):
 
 def huge_total_files(size, count):
     return [(f"BIG{i}.ZIP", size, "GAM") for i in range(count)]
+
+
+def same_file_boards():
+    """OUTPUTFILE leads to each input through a link, a hard link, a case
+    variant and a drive mapping: the run ends before it writes."""
+    inputs = [("LISTGEN.CFG", "the configuration file LISTGEN.CFG"),
+              ("CATS.LST", "CATDIR CATS.LST"), ("FMS.LST", "FMSDIR FMS.LST")]
+    boards = []
+    for name, named in inputs:
+        def link(work, name=name):
+            os.symlink(name, os.path.join(work, "LINK.TXT"))
+
+        def hard_link(work, name=name):
+            os.link(os.path.join(work, name), os.path.join(work, "HARD.TXT"))
+
+        def lower_case(work, name=name):
+            os.rename(os.path.join(work, name), os.path.join(work, name.lower()))
+
+        ways = [("link", "LINK.TXT", "", link, None),
+                ("hard-link", "HARD.TXT", "", hard_link, None),
+                ("case-variant", name, f" ({name.lower()})", lower_case, None),
+                ("drive-mapping", "C:\\" + name, " ({work}/" + name + ")", None,
+                 lambda work: {"LISTGEN_DRIVE_C": work})]
+        for way, output, host, setup, env in ways:
+            cfg = cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE " + output)
+            boards.append(Board(
+                f"{name.lower()}-as-bulletin-by-{way}", 55,
+                [f"listgen: OUTPUTFILE {output}{host}: it is the same file as {named}, which "
+                 "the bulletin would replace; name a file of its own: error 55 (FILE IS OPEN)"],
+                cfg=cfg, setup=setup, env=env, screen=("error", 55, "FILE IS OPEN")))
+    return boards
 
 
 BOARDS = [
@@ -198,7 +243,20 @@ BOARDS = [
           ['listgen: category 1 (Games): directory number "1234" is longer than 3 characters: '
            "error 15 (AT PGM-CTR {pgm_ctr})"],
           cats=cats_bytes([("1234", "GAM", "Games")]), screen=("error", 15, None)),
-]
+    Board("bulletin-a-device", 61,
+          ["listgen: OUTPUTFILE /DEV/FULL (/dev/full): no space left on device: error 61 "
+           "(DISK IS FULL)"],
+          cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE /DEV/FULL"),
+          screen=("error", 61, "DISK IS FULL"), written_only=True),
+    Board("blank-last-line-in-category-list", 62,
+          ["listgen: CATDIR CATS.LST: the file ends inside record 5, which has 0 of its 3 fields: "
+           "error 62 (UNEXPECTED END OF FILE)"],
+          cats=cats_bytes() + b"   ", screen=("error", 62, "UNEXPECTED END OF FILE")),
+    Board("category-field-too-long", 14,
+          ["listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters: "
+           "error 14 (OUT OF VARIABLE SPACE)"],
+          cats=b'1,GAM,"Games"\r\n2,UTL,"' + b"U" * 70000, screen=("error", 14, "OUT OF VARIABLE SPACE")),
+] + same_file_boards()
 
 
 def write_board(work, board):
@@ -236,11 +294,30 @@ def shown_location(transcript):
     return found.group(1).decode() if found else "(none on the screen)"
 
 
+def snapshot(work):
+    """Every name below `work` with what it holds: a file's bytes and mode, a
+    link's target, a directory's mode."""
+    found = {}
+    for root, dirs, names in os.walk(work):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                held = ("link", os.readlink(path))
+            elif stat.S_ISREG(info.st_mode):
+                held = ("file", read(path), info.st_mode, info.st_ino)
+            else:
+                held = ("other", info.st_mode)
+            found[os.path.relpath(path, work)] = held
+    return found
+
+
 def case_broken_boards(listgen, ck):
     for board in BOARDS:
         with TempDir() as work:
             write_board(work, board)
-            result = run_pipe(listgen, board.args, work)
+            before = snapshot(work)
+            result = board.run(listgen, work)
             what = board.name
             if not check_exit(ck, result, board.rc, what):
                 continue
@@ -248,13 +325,77 @@ def case_broken_boards(listgen, ck):
                         for line in board.stderr]
             ck.equal(stderr_lines(ck, result.err, what), expected, f"{what}: stderr")
             check_screen(ck, result, board, what)
+            after = snapshot(work)
             if board.rc == 0:
                 check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"), board.categories,
                                board.files)
-            else:
-                ck.equal(read(os.path.join(work, "BULLETIN.TXT")), OLD_BULLETIN,
-                         f"{what}: the old bulletin")
-            ck.equal(leftover_temporaries(work), [], f"{what}: temporary files left")
+                before.pop("BULLETIN.TXT")
+                after.pop("BULLETIN.TXT")
+            ck.equal(after, before, f"{what}: the files of the board (only a written bulletin "
+                                    "may change)")
+
+
+def example_board(work):
+    """The example board of the source tree, copied to `work`, run from there
+    as the README runs it."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    shutil.copytree(source, os.path.join(work, "examples"))
+    return ["examples/board/LISTGEN.CFG"]
+
+
+def case_check(listgen, ck):
+    """--check on the example board and on every board of the table: the same
+    transcript, stderr and exit status as the real run, and no file changed."""
+    boards = [Board("good", 0, [])] + BOARDS
+    for board in boards + [None]:
+        what = "example board" if board is None else board.name
+        runs = []
+        for check in (True, False):
+            with TempDir() as work:
+                if board is None:
+                    args = example_board(work)
+                    run = lambda: run_pipe(listgen, (["--check"] if check else []) + args, work)  # noqa: E731
+                else:
+                    write_board(work, board)
+                    run = lambda: board.run(listgen, work, check)  # noqa: E731
+                before = snapshot(work)
+                result = run()
+                if check:
+                    ck.equal(snapshot(work), before, f"{what}: the files after --check")
+                # The directory's name differs from one run to the other.
+                runs.append((result.rc, result.out.replace(work.encode(), b"{work}"),
+                             result.err.replace(os.path.realpath(work).encode(), b"{work}")))
+        if board is not None and board.written_only:
+            ck.equal(runs[0][0], 0, f"{what}: --check, which writes nothing, succeeds")
+            continue
+        ck.equal(runs[0], runs[1], f"{what}: --check and the real run (status, transcript, stderr)")
+
+
+NOBODY = 65534  # the user and group a root run hands the board to
+
+
+def case_unwritable_directory(listgen, ck):
+    """A new bulletin in a directory this user may not write: the run and
+    --check end with error 70 and name the directory; no file appears."""
+    with TempDir() as work:
+        board = os.path.join(work, "board")
+        os.mkdir(board)
+        write_board(board, Board("good", 0, []))
+        os.unlink(os.path.join(board, "BULLETIN.TXT"))
+        prepare = None
+        if os.geteuid() == 0:  # root writes any directory: run as another user
+            os.chmod(work, 0o755)
+            prepare = lambda: (os.setgroups([]), os.setgid(NOBODY), os.setuid(NOBODY))  # noqa: E731
+        os.chmod(board, 0o555)
+        before = snapshot(board)
+        expected = [f"listgen: OUTPUTFILE BULLETIN.TXT: the directory {os.path.realpath(board)} is "
+                    "not writable, so no new file can be made in it: error 70 (FILE LOCK)"]
+        for arguments in (["LISTGEN.CFG"], ["--check", "LISTGEN.CFG"]):
+            what = " ".join(arguments)
+            result = run_pipe(listgen, arguments, board, prepare=prepare)
+            if check_exit(ck, result, 70, what):
+                ck.equal(stderr_lines(ck, result.err, what), expected, f"{what}: stderr")
+            ck.equal(snapshot(board), before, f"{what}: the files of the board")
 
 
 def case_good_board(listgen, ck):
@@ -282,7 +423,7 @@ def case_help_version(listgen, ck):
             after = {name: read(os.path.join(work, name)) for name in os.listdir(work)}
             ck.equal(after, before, f"{argument}: files of the current directory")
         help_text = run_pipe(listgen, ["--help"], work).out.decode()
-        for needed in ("man listgen", "Exit status: 0"):
+        for needed in ("man listgen", "Exit status: 0", "listgen --check [CONFIG-FILE]"):
             ck.expect(needed in help_text, f"--help does not mention {needed!r}: {help_text!r}")
         # Shorter than 5 characters: the default configuration, LISTGEN.CFG.
         for argument in ("-h", "/?"):
@@ -356,6 +497,8 @@ if __name__ == "__main__":
     sys.exit(main({
         "broken-boards": case_broken_boards,
         "good-board": case_good_board,
+        "check": case_check,
+        "unwritable-directory": case_unwritable_directory,
         "help-version": case_help_version,
         "killed-run": case_killed_run,
     }))
