@@ -89,8 +89,8 @@ void AppendEscaped(std::string& shown, unsigned char byte) {
   }
 }
 
-/// The length of the valid UTF-8 sequence of 2 to 4 bytes at the start of
-/// `text`, or 0.
+}  // namespace
+
 std::size_t Utf8SequenceAt(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
@@ -109,8 +109,6 @@ std::size_t Utf8SequenceAt(std::string_view text) {
   }
   return length;
 }
-
-}  // namespace
 
 std::string Printable(std::string_view text, std::size_t longest) {
   constexpr std::string_view kEllipsis = "...";

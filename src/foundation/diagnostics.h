@@ -93,6 +93,10 @@ inline constexpr std::size_t kLongestShown = 60;
 /// ending in "...".
 std::string Printable(std::string_view text, std::size_t longest = kLongestShown);
 
+/// The length of the valid UTF-8 sequence of 2 to 4 bytes at the start of
+/// `text`, or 0.
+std::size_t Utf8SequenceAt(std::string_view text);
+
 /// A text of the host (a path, which is UTF-8 where it is valid) fit for one
 /// line of the error stream: valid UTF-8 stays, control bytes and any other
 /// byte are written as \t, \n, \r or \xNN.

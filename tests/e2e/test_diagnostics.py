@@ -152,8 +152,23 @@ BOARDS = [
            '"BUS" (1 line)'],
           cats=cats_bytes([(d, c.lower(), t) for d, c, t in CATEGORIES]),
           categories=[(d, c.lower(), t) for d, c, t in CATEGORIES]),
-    Board("category-list-lf-only", 0, [WARN + "CATDIR CATS.LST: " + LF_HINT.format(path="CATS.LST")],
-          cats=cats_bytes(line_end="\n")),
+    # Quoted descriptions take the LFs after them: the records come out right.
+    Board("category-list-lf-only-quoted", 0, [], cats=cats_bytes(line_end="\n")),
+    Board("category-list-lf-only-unquoted", 62,
+          [WARN + "CATDIR CATS.LST: its lines end in LF alone, which ends no field, so its fields "
+           "run on across the lines until the list ends inside a record; convert it to CR LF "
+           "with: sed -i 's/$/\\r/' CATS.LST",
+           "listgen: CATDIR CATS.LST: the file ends inside record 3, which has 1 of its 3 fields: "
+           "error 62 (UNEXPECTED END OF FILE)"],
+          cats=b"1,GAM,Games\n2,UTL,Utilities\n3,COM,Communications\n",
+          screen=("error", 62, "UNEXPECTED END OF FILE")),
+    Board("utf8-description", 0,
+          [WARN + 'CATDIR CATS.LST: 1 description holds UTF-8 (the first: category 3, '
+           '"Caf\u251c\u2310 Talk"), which the bulletin shows as other letters; convert the list '
+           "to code page 437 with: iconv -f UTF-8 -t CP437 CATS.LST > CATS.LST.437 && "
+           "mv CATS.LST.437 CATS.LST"],
+          cats=cats_bytes([c if c[1] != "COM" else ("3", "COM", "Caf\u00c3\u00a9 Talk")
+                           for c in CATEGORIES])),
     Board("listing-lf-only", 0,
           [WARN + "FMSDIR FMS.LST: " + LF_HINT.format(path="FMS.LST"),
            WARN + "FMSDIR FMS.LST: none of its lines matched a category code (1 line, 0 skipped, "
