@@ -9,6 +9,7 @@
 #include "catalogue/fms_scan.h"
 #include "config/configuration.h"
 #include "config/entry_check.h"
+#include "config/relative_names.h"
 #include "foundation/number_text.h"
 #include "run/dry_run.h"
 #include "run/error_trap.h"
@@ -40,7 +41,11 @@ int RunPhases(RunState& state) {
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
   state.console.Flush();  // the entry check searches directories
-  if (!CheckEntries(state)) return kExitMissingEntry;
+  if (!CheckEntries(state)) {
+    NoteNameBesideConfiguration(state, "CATDIR", settings.CATDIR);
+    NoteNameBesideConfiguration(state, "FMSDIR", settings.FMSDIR);
+    return kExitMissingEntry;
+  }
   ShowTitleBox(state);
   ShowSettingsReport(state);
   WorkOn(state, "CATDIR", settings.CATDIR);
@@ -49,6 +54,7 @@ int RunPhases(RunState& state) {
   WorkOn(state, "FMSDIR", settings.FMSDIR);
   ScanFmsListing(state);
   NoteListing(state);
+  NoteNameBesideConfiguration(state, "OUTPUTFILE", settings.OUTPUTFILE);
   WorkOn(state, "OUTPUTFILE", settings.OUTPUTFILE);
   WriteBulletin(state);
   ShowClosingLines(state);

@@ -51,7 +51,7 @@ class Board:
 
     def __init__(self, name, rc, stderr, cfg=None, cats=None, fms=None, setup=None,
                  categories=CATEGORIES, files=FILES, screen=None, args=("LISTGEN.CFG",),
-                 env=None, written_only=False):
+                 env=None, written_only=False, names=None):
         self.name, self.rc, self.stderr = name, rc, stderr
         # The failure comes from the writing itself, which --check does not do.
         self.written_only = written_only
@@ -61,6 +61,7 @@ class Board:
         self.setup, self.categories, self.files = setup, categories, files
         self.screen, self.args = screen, list(args)
         self.env = env or (lambda work: {})  # the variables the run gets, by its directory
+        self.names = names or {}  # the names the settings report shows, if not the usual
 
     def run(self, listgen, work, check=False):
         return run_pipe(listgen, (["--check"] if check else []) + self.args, work,
@@ -73,6 +74,19 @@ def dirs(n):
 
 def huge_total_files(size, count):
     return [(f"BIG{i}.ZIP", size, "GAM") for i in range(count)]
+
+
+def into_board_directory(work):
+    """Moves the board into work/bbs, so that a run from work is one started elsewhere."""
+    os.mkdir(os.path.join(work, "bbs"))
+    for name in os.listdir(work):
+        if name != "bbs":
+            os.rename(os.path.join(work, name), os.path.join(work, "bbs", name))
+
+
+BESIDE = ("no such file in the current directory, {work}, but one beside the configuration "
+          "file, in {work}/bbs: names are taken from the current directory{workdir}; run from "
+          "there or give full names")
 
 
 def same_file_boards():
@@ -258,6 +272,21 @@ BOARDS = [
           ['listgen: category 1 (Games): directory number "1234" is longer than 3 characters: '
            "error 15 (AT PGM-CTR {pgm_ctr})"],
           cats=cats_bytes([("1234", "GAM", "Games")]), screen=("error", 15, None)),
+    # A scheduled run started in another directory.
+    Board("inputs-beside-the-configuration", 53,
+          [WARN + "CATDIR CATS.LST: " + BESIDE.format(work="{work}", workdir=" (WORKDIR changes "
+                                                                            "nothing)"),
+           WARN + "FMSDIR FMS.LST: " + BESIDE.format(work="{work}", workdir=" (WORKDIR changes "
+                                                                            "nothing)"),
+           "listgen: CATDIR CATS.LST: file not found in {work}"],
+          cfg=cfg_lines("WORKDIR .", *GOOD_CFG), setup=into_board_directory,
+          args=["bbs/LISTGEN.CFG"], screen=("entry", 1, "CATS.LST")),
+    Board("bulletin-beside-the-configuration", 0,
+          [WARN + "OUTPUTFILE BULLETIN.TXT: " + BESIDE.format(work="{work}", workdir="")],
+          cfg=cfg_lines("CATDIR BBS/CATS.LST", "FMSDIR BBS/FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
+          setup=into_board_directory, args=["bbs/LISTGEN.CFG"],
+          names={"cfg_name": "bbs/LISTGEN.CFG", "catdir": "BBS/CATS.LST",
+                 "fmsdir": "BBS/FMS.LST"}),
     Board("bulletin-a-device", 61,
           ["listgen: OUTPUTFILE /DEV/FULL (/dev/full): no space left on device: error 61 "
            "(DISK IS FULL)"],
@@ -288,7 +317,8 @@ def check_screen(ck, result, board, what):
     text = result.out.decode("utf-8", "replace")
     if board.screen is None:
         check_transcript(ck, result.out, expected_transcript_lines(categories=board.categories,
-                                                                   files=board.files), what)
+                                                                   files=board.files,
+                                                                   **board.names), what)
     elif board.screen[0] == "entry":
         _, dots, value = board.screen
         ck.equal(text, entry_failure_text(dots, value), f"{what}: transcript")
@@ -344,7 +374,7 @@ def case_broken_boards(listgen, ck):
             if board.rc == 0:
                 check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"), board.categories,
                                board.files)
-                before.pop("BULLETIN.TXT")
+                before.pop("BULLETIN.TXT", None)
                 after.pop("BULLETIN.TXT")
             ck.equal(after, before, f"{what}: the files of the board (only a written bulletin "
                                     "may change)")
