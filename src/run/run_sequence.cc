@@ -92,6 +92,12 @@ int RunOn(const std::vector<std::string>& arguments, const Platform& platform) {
     return result;
   });
   console.Finish();
+  if (std::string lost = console.WriteFailure(); !lost.empty()) {
+    error_lines.insert(error_lines.begin(),
+                       "listgen: warning: standard output: what the run "
+                       "showed could not all be written (" +
+                           lost + ")");
+  }
   if (platform.errors != nullptr) {
     for (const std::string& line : error_lines) platform.errors->WriteLine(line);
     if (!lines_complete) NameTheLastResort(*platform.errors, status);

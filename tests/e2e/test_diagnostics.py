@@ -11,6 +11,8 @@ Cases:
                   real run's transcript, stderr and exit status, and no file changed
   unwritable-directory  a new bulletin in a directory that is not writable: the run and
                   --check name the directory, error 70
+  transcript-lost standard output on a full device: the bulletin written, exit 0, a
+                  warning; a broken pipe gets none
   help-version    exactly --help and --version print to stdout, exit 0 and
                   touch no file; -h, /? and --help with a second word do not
   killed-run      a run killed while it waits to write its bulletin (a named
@@ -28,7 +30,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, SkipCase, TempDir,  # noqa: E402
+from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, RUN_TIMEOUT, SkipCase, TempDir,  # noqa: E402
                      cats_bytes, cfg_bytes, check_bulletin, check_exit, check_transcript,
                      clean_env, entry_failure_text, error_report_text, expected_transcript_lines,
                      fms_bytes, glyphs, main, read, run_pipe, stderr_lines,
@@ -416,6 +418,33 @@ def case_check(listgen, ck):
         ck.equal(runs[0], runs[1], f"{what}: --check and the real run (status, transcript, stderr)")
 
 
+def case_transcript_lost(listgen, ck):
+    """Standard output on a full device: the bulletin is written, exit 0, and
+    the error stream says that the transcript is incomplete; a reader that
+    leaves (a broken pipe) is no failure worth a word."""
+    if not os.path.exists("/dev/full"):
+        raise SkipCase("/dev/full missing")
+    with TempDir() as work:
+        write_board(work, Board("good", 0, []))
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            for what, target, stderr in (
+                    ("a full device", "/dev/full",
+                     [WARN + "standard output: what the run showed could not all be written "
+                      "(no space left on device)"]),
+                    ("a pipe whose reader left", write_end, [])):
+                with open(target, "wb", closefd=isinstance(target, str)) as out:
+                    p = subprocess.run([listgen, "LISTGEN.CFG"], cwd=work, env=clean_env(),
+                                       stdin=subprocess.DEVNULL, stdout=out,
+                                       stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+                ck.equal(p.returncode, 0, f"{what}: exit status")
+                ck.equal(stderr_lines(ck, p.stderr, what), stderr, f"{what}: stderr")
+                check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"))
+        finally:
+            os.close(write_end)
+
+
 NOBODY = 65534  # the user and group a root run hands the board to
 
 
@@ -544,6 +573,7 @@ if __name__ == "__main__":
         "good-board": case_good_board,
         "check": case_check,
         "unwritable-directory": case_unwritable_directory,
+        "transcript-lost": case_transcript_lost,
         "help-version": case_help_version,
         "killed-run": case_killed_run,
     }))
