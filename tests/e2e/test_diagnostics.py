@@ -91,6 +91,28 @@ BESIDE = ("no such file in the current directory, {work}, but one beside the con
           "there or give full names")
 
 
+NEAR_MISS = ('CATDIR CATS.LST: category {category} has the code "{code}", which no line of '
+             "FMS.LST ends in, but {lines} in it but for letter case or blanks (the first: "
+             "{first}); make the code and the line endings agree byte for byte")
+WRONG_CASE = [(d, "utl" if c == "UTL" else c, t) for d, c, t in CATEGORIES]
+BLANK_AFTER = [(n, size, c + " " if c == "UTL" else c) for n, size, c in FILES]
+ALL_THREE = ("category 1 (Games and Puzzles, 3 lines), category 2 (Utilities, 2 lines), "
+             "category 4 (Business, Finance, 1 line)")
+
+
+def listing_of(line):
+    """A listing of FILES, each line made by `line`(name, size, code)."""
+    return b"".join(line(*f).encode() + b"\r\n" for f in FILES)
+
+
+def sizes_read(line):
+    """FILES with the sizes that columns 13 to 21 of their `line` give."""
+    def read_size(text):
+        digits = re.match(r"[ \t\n]*(\d*)", text[12:21]).group(1)
+        return int(digits or 0)
+    return [(n, read_size(line(n, size, c)), c) for n, size, c in FILES]
+
+
 def same_file_boards():
     """OUTPUTFILE leads to each input through a link, a hard link, a case
     variant and a drive mapping: the run ends before it writes."""
@@ -151,11 +173,35 @@ BOARDS = [
           cfg=cfg_lines("WORKDIR a\tb", *GOOD_CFG)),
     Board("codes-not-three-long", 0,
           [WARN + "CATDIR CATS.LST: 2 category codes are not 3 characters long, so no line "
-           'ending in a 3-character code matches them: "UTL " (category 2), "BUSY" (category 4)'],
+           'ending in a 3-character code matches them: "UTL " (category 2), "BUSY" (category 4)',
+           WARN + NEAR_MISS.format(category="2 (Utilities)", code="UTL ", lines="2 lines end",
+                                   first='line 7, ending in "UTL"')],
           cats=cats_bytes([("1", "GAM", "Games"), ("2", "UTL ", "Utilities"),
                            ("3", "COM", "Communications"), ("12", "BUSY", "Business")]),
           categories=[("1", "GAM", "Games"), ("2", "UTL ", "Utilities"),
                       ("3", "COM", "Communications"), ("12", "BUSY", "Business")]),
+    # A category that no line matches, while lines end in its code but for case or blanks.
+    Board("one-code-in-the-wrong-case", 0,
+          [WARN + NEAR_MISS.format(category='2 (Utilities)', code="utl", lines="2 lines end",
+                                   first='line 7, ending in "UTL"')],
+          cats=cats_bytes(WRONG_CASE), categories=WRONG_CASE),
+    Board("blank-after-the-code", 0,
+          [WARN + NEAR_MISS.format(category='2 (Utilities)', code="UTL", lines="2 lines end",
+                                   first='line 7, ending in "UTL "')],
+          fms=fms_bytes(BLANK_AFTER), files=BLANK_AFTER),
+    # Sizes outside columns 13 to 21: the byte totals come out 0 or wrong.
+    Board("sizes-shifted-right", 0,
+          [WARN + "FMSDIR FMS.LST: 6 counted lines hold no digit in columns 13 to 21, where the "
+           "size is read, but a number elsewhere (the first: line 1), so they add no bytes: "
+           + ALL_THREE + "; put each size right-aligned in columns 13 to 21"],
+          fms=listing_of(lambda n, size, c: f"{n:<12}{'':10}{size:>9} 01-02-93 A file {c}"),
+          files=sizes_read(lambda n, size, c: f"{n:<12}{'':10}{size:>9} 01-02-93 A file {c}")),
+    Board("sizes-after-tabs", 0,
+          [WARN + "FMSDIR FMS.LST: 6 counted lines hold a tab before column 22 (the first: line "
+           "1), so their sizes are not read from the columns they seem to stand in: " + ALL_THREE
+           + "; write these lines with spaces, not tabs, the size in columns 13 to 21"],
+          fms=listing_of(lambda n, size, c: f"{n}\t{size}\t01-02-93 A file {c}"),
+          files=sizes_read(lambda n, size, c: f"{n}\t{size}\t01-02-93 A file {c}")),
     Board("empty-category-list", 0,
           [WARN + "CATDIR CATS.LST: holds no category, so the bulletin lists none",
            WARN + "FMSDIR FMS.LST: none of its lines matched a category code (12 lines, 6 "
@@ -165,7 +211,13 @@ BOARDS = [
     Board("lower-case-codes", 0,
           [WARN + "FMSDIR FMS.LST: none of its lines matched a category code (12 lines, 6 "
            'skipped, 0 matched); the endings met most often: "GAM" (3 lines), "UTL" (2 lines), '
-           '"BUS" (1 line)'],
+           '"BUS" (1 line)',
+           WARN + NEAR_MISS.format(category="1 (Games and Puzzles)", code="gam",
+                                   lines="3 lines end", first='line 1, ending in "GAM"'),
+           WARN + NEAR_MISS.format(category="2 (Utilities)", code="utl", lines="2 lines end",
+                                   first='line 7, ending in "UTL"'),
+           WARN + NEAR_MISS.format(category="4 (Business, Finance)", code="bus",
+                                   lines="1 line ends", first='line 11, ending in "BUS"')],
           cats=cats_bytes([(d, c.lower(), t) for d, c, t in CATEGORIES]),
           categories=[(d, c.lower(), t) for d, c, t in CATEGORIES]),
     # Quoted descriptions take the LFs after them: the records come out right.
