@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalogue/fms_scan.h"
+#include "catalogue/listing_reader.h"
 #include "config/text_reader.h"
 #include "foundation/text.h"
 
@@ -26,105 +27,86 @@ struct LineFacts {
   std::string_view blanks;
   bool tab_in_head = false;
   bool digit_in_size = false;
-  bool number_elsewhere = false;  ///< known only where the size field holds no digit
+  bool number_elsewhere = false;  ///< looked for only where the size field holds no digit
 };
 
-/// Takes a line in pieces, as blocks hand it over, keeping only what the
-/// review asks of it: its head, its tail and whether a word of digits stands
-/// on it, which is looked for only once the size field shows no digit.
-class LineTaker {
+/// True when a word of digits alone stands in `text`, between blanks.
+bool HoldsNumber(std::string_view text) {
+  bool in_word = false;
+  bool digits_only = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (in_word && digits_only) return true;
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      digits_only = IsAsciiDigit(c);
+    } else if (!IsAsciiDigit(c)) {
+      digits_only = false;
+    }
+  }
+  return in_word && digits_only;
+}
+
+constexpr std::size_t kTail = 64;
+
+/// The facts of a line of `length` characters that starts with `start` (all
+/// of it, or as much as was kept of a very long one) and ends with `tail`.
+LineFacts FactsOf(std::string_view start, std::string_view tail, std::uint64_t length) {
+  LineFacts facts;
+  facts.length = length;
+  const std::string_view head = start.substr(0, kHeadLength);
+  // Without early exits, so that the compiler can look at all bytes at once.
+  unsigned tabs = 0;
+  unsigned digits = 0;
+  for (const char c : head) tabs |= c == '\t' ? 1u : 0u;
+  for (std::size_t i = kSizeStart; i < head.size(); ++i) digits |= IsAsciiDigit(head[i]) ? 1u : 0u;
+  facts.tab_in_head = tabs != 0;
+  facts.digit_in_size = digits != 0;
+  if (!facts.digit_in_size) facts.number_elsewhere = HoldsNumber(start);
+  facts.ending = tail.substr(tail.size() - std::min(tail.size(), kCodeLength));
+  const std::size_t kept = tail.find_last_not_of(' ') + 1;  // 0 for blanks only
+  facts.before_blanks = tail.substr(0, kept);
+  facts.blanks = tail.substr(kept);
+  return facts;
+}
+
+LineFacts FactsOf(std::string_view line) {
+  return FactsOf(line, line.substr(line.size() - std::min(line.size(), kTail)), line.size());
+}
+
+/// A line that runs over from one block into the next: kept whole up to a
+/// length no listing line of a board reaches, and beyond it its start and
+/// its tail only.
+class LineInPieces {
  public:
   bool started() const { return length_ > 0; }
 
-  void Add(const char* data, std::size_t size) {
-    KeepTail(data, size);
-    std::size_t to_head = 0;
-    if (length_ < kHeadLength) {
-      to_head = std::min(size, kHeadLength - length_);
-      std::memcpy(head_ + length_, data, to_head);
+  void Add(std::string_view piece) {
+    length_ += piece.size();
+    start_.append(piece.substr(0, kLongestKept - std::min(start_.size(), kLongestKept)));
+    if (piece.size() >= kTail) {
+      tail_.assign(piece.substr(piece.size() - kTail));
+    } else {
+      tail_.append(piece);
+      if (tail_.size() > kTail) tail_.erase(0, tail_.size() - kTail);
     }
-    length_ += size;
-    if (!head_settled_ && length_ >= kHeadLength) SettleHead();
-    if (looking_for_number_ && size > to_head) LookForNumber(data + to_head, size - to_head);
   }
 
-  /// The facts of the line taken so far, good until Clear.
-  LineFacts Facts() {
-    if (!head_settled_) SettleHead();
-    if (looking_for_number_) EndWord();
-    LineFacts facts;
-    facts.length = length_;
-    const std::string_view tail(tail_, tail_size_);
-    facts.ending = tail.substr(tail.size() - std::min(tail.size(), kCodeLength));
-    const std::size_t kept = tail.find_last_not_of(' ') + 1;  // 0 for blanks only
-    facts.before_blanks = tail.substr(0, kept);
-    facts.blanks = tail.substr(kept);
-    facts.tab_in_head = tab_in_head_;
-    facts.digit_in_size = digit_in_size_;
-    facts.number_elsewhere = number_;
-    return facts;
-  }
+  /// The facts of the line, good until Clear.
+  LineFacts Facts() const { return FactsOf(start_, tail_, length_); }
 
-  /// Makes ready for the next line.
-  void Clear() { *this = LineTaker(); }
+  void Clear() {
+    length_ = 0;
+    start_.clear();
+    tail_.clear();
+  }
 
  private:
-  static constexpr std::size_t kTail = 64;
-
-  void KeepTail(const char* data, std::size_t size) {
-    if (size >= kTail) {
-      std::memcpy(tail_, data + size - kTail, kTail);
-      tail_size_ = kTail;
-      return;
-    }
-    const std::size_t kept = std::min(tail_size_, kTail - size);
-    std::memmove(tail_, tail_ + tail_size_ - kept, kept);
-    std::memcpy(tail_ + kept, data, size);
-    tail_size_ = kept + size;
-  }
-
-  void SettleHead() {
-    head_settled_ = true;
-    const std::size_t head = std::min<std::uint64_t>(length_, kHeadLength);
-    tab_in_head_ = std::memchr(head_, '\t', head) != nullptr;
-    digit_in_size_ =
-        head > kSizeStart && std::any_of(head_ + kSizeStart, head_ + head, IsAsciiDigit);
-    looking_for_number_ = !digit_in_size_;
-    if (looking_for_number_) LookForNumber(head_, head);
-  }
-
-  void LookForNumber(const char* data, std::size_t size) {
-    for (const char* end = data + size; data < end && looking_for_number_; ++data) {
-      if (*data == ' ' || *data == '\t') {
-        EndWord();
-      } else if (!in_word_) {
-        in_word_ = true;
-        digits_only_ = IsAsciiDigit(*data);
-      } else if (!IsAsciiDigit(*data)) {
-        digits_only_ = false;
-      }
-    }
-  }
-
-  void EndWord() {
-    if (in_word_ && digits_only_) {
-      number_ = true;
-      looking_for_number_ = false;
-    }
-    in_word_ = false;
-  }
-
+  static constexpr std::size_t kLongestKept = 64 * 1024;
   std::uint64_t length_ = 0;
-  char head_[kHeadLength] = {};
-  char tail_[kTail] = {};
-  std::size_t tail_size_ = 0;
-  bool head_settled_ = false;
-  bool tab_in_head_ = false;
-  bool digit_in_size_ = false;
-  bool looking_for_number_ = false;
-  bool in_word_ = false;
-  bool digits_only_ = false;
-  bool number_ = false;
+  std::string start_;
+  std::string tail_;  ///< the last kTail characters at most
 };
 
 /// Hands the facts of every line of the data that `next_block` gives (an
@@ -133,40 +115,50 @@ class LineTaker {
 /// end, and one that starts inside a line passes over that line.
 template <typename NextBlock, typename OnLine>
 void ForEachLine(NextBlock&& next_block, OnLine&& on_line, bool window, bool starts_inside) {
-  LineTaker line;
-  auto hand_over = [&] {
-    on_line(line.Facts());
-    line.Clear();
-  };
+  LineInPieces pieces;
   bool passing_over = starts_inside;
+  // Hands over the line that ends at `stop`, begun at `begin` or in a block before.
+  auto end_line = [&](const char* begin, const char* stop) {
+    const std::string_view rest(begin, static_cast<std::size_t>(stop - begin));
+    if (passing_over) return;
+    if (!pieces.started()) {
+      on_line(FactsOf(rest));
+      return;
+    }
+    pieces.Add(rest);
+    on_line(pieces.Facts());
+    pieces.Clear();
+  };
   bool line_feed_may_follow = false;  // the last block ended in a CR
   for (std::string_view block = next_block(); !block.empty(); block = next_block()) {
     const char* p = block.data();
     const char* const end = p + block.size();
     if (line_feed_may_follow && *p == kLineFeed) ++p;
     line_feed_may_follow = false;
-    while (p < end) {
-      const void* found = std::memchr(p, kCarriageReturn, static_cast<std::size_t>(end - p));
-      const char* cr = found ? static_cast<const char*>(found) : end;
-      const void* mark = std::memchr(p, kEndOfFileMark, static_cast<std::size_t>(cr - p));
-      const char* stop = mark ? static_cast<const char*>(mark) : cr;
-      if (!passing_over) line.Add(p, static_cast<std::size_t>(stop - p));
-      if (mark != nullptr) {
-        if (!passing_over && line.started()) hand_over();
-        return;  // the data ends at the mark
-      }
-      if (cr == end) break;
-      if (!passing_over) hand_over();
+    const char* line_start = p;
+    const char* mark = ForEachLineBreak(p, end, [&](const char* cr) {
+      end_line(line_start, cr);
       passing_over = false;
-      p = cr + 1;
-      if (p == end) {
+      line_start = cr + 1;
+      if (line_start == end) {
         line_feed_may_follow = true;
-      } else if (*p == kLineFeed) {
-        ++p;
+      } else if (*line_start == kLineFeed) {
+        ++line_start;
       }
+      return true;
+    });
+    if (mark != nullptr) {
+      // The data ends at the mark, and so does a line begun before it.
+      if (line_start < mark || pieces.started()) end_line(line_start, mark);
+      return;
+    }
+    if (!passing_over && line_start < end) {
+      pieces.Add(std::string_view(line_start, static_cast<std::size_t>(end - line_start)));
     }
   }
-  if (!window && !passing_over && line.started()) hand_over();
+  if (!window && !passing_over && pieces.started()) {
+    on_line(pieces.Facts());
+  }
 }
 
 /// Looks at lines one by one, as the scan credits them, and notes their traits.
