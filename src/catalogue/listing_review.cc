@@ -17,17 +17,20 @@ constexpr std::size_t kHeadLength = 21;  // up to the end of the size field
 constexpr std::size_t kSizeStart = ListingTally::kSizeColumn - 1;
 constexpr std::size_t kCodeLength = 3;
 
-/// What the review uses of one line.
+/// One line as the review sees it: its start (all of it, or as much as was
+/// kept of a very long one), its last characters and its length. Each trait
+/// is worked out only for the lines that need it.
 struct LineFacts {
+  std::string_view start;
+  std::string_view tail;
   std::uint64_t length = 0;
-  std::string_view ending;  ///< the last 3 characters, or the whole line if shorter
-  /// The last characters before the blanks that end the line, and those
-  /// blanks: "UTL " is {"UTL", " "}. Empty when the line ends in blanks only.
-  std::string_view before_blanks;
-  std::string_view blanks;
-  bool tab_in_head = false;
-  bool digit_in_size = false;
-  bool number_elsewhere = false;  ///< looked for only where the size field holds no digit
+
+  /// The last 3 characters, or the whole line if shorter.
+  std::string_view ending() const {
+    return tail.substr(tail.size() - std::min(tail.size(), kCodeLength));
+  }
+  /// The tail without the blanks that end the line ("UTL " gives "UTL").
+  std::string_view before_blanks() const { return tail.substr(0, tail.find_last_not_of(' ') + 1); }
 };
 
 /// True when a word of digits alone stands in `text`, between blanks.
@@ -48,31 +51,26 @@ bool HoldsNumber(std::string_view text) {
   return in_word && digits_only;
 }
 
-constexpr std::size_t kTail = 64;
+/// What a counted line says of its size.
+struct SizeTraits {
+  bool tab_in_head = false;
+  bool size_elsewhere = false;  ///< no digit in columns 13 to 21, a number elsewhere
+};
 
-/// The facts of a line of `length` characters that starts with `start` (all
-/// of it, or as much as was kept of a very long one) and ends with `tail`.
-LineFacts FactsOf(std::string_view start, std::string_view tail, std::uint64_t length) {
-  LineFacts facts;
-  facts.length = length;
+SizeTraits SizeTraitsOf(std::string_view start) {
   const std::string_view head = start.substr(0, kHeadLength);
   // Without early exits, so that the compiler can look at all bytes at once.
   unsigned tabs = 0;
   unsigned digits = 0;
   for (const char c : head) tabs |= c == '\t' ? 1u : 0u;
   for (std::size_t i = kSizeStart; i < head.size(); ++i) digits |= IsAsciiDigit(head[i]) ? 1u : 0u;
-  facts.tab_in_head = tabs != 0;
-  facts.digit_in_size = digits != 0;
-  if (!facts.digit_in_size) facts.number_elsewhere = HoldsNumber(start);
-  facts.ending = tail.substr(tail.size() - std::min(tail.size(), kCodeLength));
-  const std::size_t kept = tail.find_last_not_of(' ') + 1;  // 0 for blanks only
-  facts.before_blanks = tail.substr(0, kept);
-  facts.blanks = tail.substr(kept);
-  return facts;
+  return SizeTraits{tabs != 0, digits == 0 && HoldsNumber(start)};
 }
 
+constexpr std::size_t kTail = 64;
+
 LineFacts FactsOf(std::string_view line) {
-  return FactsOf(line, line.substr(line.size() - std::min(line.size(), kTail)), line.size());
+  return LineFacts{line, line.substr(line.size() - std::min(line.size(), kTail)), line.size()};
 }
 
 /// A line that runs over from one block into the next: kept whole up to a
@@ -94,7 +92,7 @@ class LineInPieces {
   }
 
   /// The facts of the line, good until Clear.
-  LineFacts Facts() const { return FactsOf(start_, tail_, length_); }
+  LineFacts Facts() const { return LineFacts{start_, tail_, length_}; }
 
   void Clear() {
     length_ = 0;
@@ -185,15 +183,17 @@ class Reviewer {
 
   void Line(const LineFacts& line) {
     ++number_;
-    if (line.length > 0 && line.ending.back() == '.') return;  // counted nowhere
-    const int code = index_.CodeOf(CodeIndex::KeyOf(line.ending));
+    const std::string_view ending = line.ending();
+    if (line.length > 0 && ending.back() == '.') return;  // counted nowhere
+    const int code = index_.CodeOf(CodeIndex::KeyOf(ending));
     if (code == CodeIndex::kNoCode) {
       if (!near_codes_.empty()) NearMiss(line);
       return;
     }
     const auto at = static_cast<std::size_t>(code);
-    if (line.tab_in_head) Found(tab_by_code_[at], &review_.all_tab_before_size_end);
-    if (!line.digit_in_size && line.number_elsewhere) {
+    const SizeTraits size = SizeTraitsOf(line.start);
+    if (size.tab_in_head) Found(tab_by_code_[at], &review_.all_tab_before_size_end);
+    if (size.size_elsewhere) {
       Found(size_by_code_[at], &review_.all_size_elsewhere);
     }
   }
@@ -221,15 +221,15 @@ class Reviewer {
   }
 
   void NearMiss(const LineFacts& line) {
-    if (line.before_blanks.size() < kCodeLength) return;
-    const std::string_view ending =
-        line.before_blanks.substr(line.before_blanks.size() - kCodeLength);
+    const std::string_view kept = line.before_blanks();
+    if (kept.size() < kCodeLength) return;
+    const std::string_view ending = kept.substr(kept.size() - kCodeLength);
     const auto slots = near_codes_.find(UpperCase(ending));
     if (slots == near_codes_.end()) return;
     for (std::int64_t slot : slots->second) {
       const auto at = static_cast<std::size_t>(slot);
       if (review_.near_misses[at].count == 0) {
-        review_.near_miss_ending[at] = std::string(ending).append(line.blanks);
+        review_.near_miss_ending[at] = std::string(ending).append(line.tail.substr(kept.size()));
       }
       Found(review_.near_misses[at]);
     }

@@ -13,6 +13,9 @@ Cases:
                   --check name the directory, error 70
   transcript-lost standard output on a full device: the bulletin written, exit 0, a
                   warning; a broken pipe gets none
+  quiet-boards    the example board, the fuzz corpus's boards and the benchmark's
+                  generated boards write nothing to stderr; its shapes no warning
+                  about a mistake
   help-version    exactly --help and --version print to stdout, exit 0 and
                   touch no file; -h, /? and --help with a second word do not
   killed-run      a run killed while it waits to write its bulletin (a named
@@ -524,6 +527,67 @@ def case_unwritable_directory(listgen, ck):
             ck.equal(snapshot(board), before, f"{what}: the files of the board")
 
 
+# Words of the warnings about likely mistakes that a good board must never draw.
+MISTAKE_WORDS = ("columns 13 to 21", "tab before column 22", "but for letter case", "UTF-8",
+                 "beside the configuration file", "which ends no field", "the same file as",
+                 "could not all be written")
+
+
+def corpus_board(work, listing_name):
+    """A board made of the fuzz corpus: its category list and one of its board
+    listings, each without the bytes that only steer the fuzz target."""
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus")
+    cats = read(os.path.join(corpus, "category_list", "board_list"))
+    listing = read(os.path.join(corpus, "listing_scan", listing_name))
+    listing = listing.split(b"\\;")[-1]  # the codes the target takes first
+    write(os.path.join(work, "CATS.LST"), cats[:cats.rindex(b"\r\n") + 2])
+    write(os.path.join(work, "FMS.LST"), listing[:listing.rindex(b"\r\n") + 2])
+    write(os.path.join(work, "LISTGEN.CFG"), cfg_lines(*GOOD_CFG))
+    return ["LISTGEN.CFG"]
+
+
+def generated_board(tool, size, seed):
+    """A board of about `size` bytes that the benchmark's generator writes."""
+    def make(work):
+        subprocess.run([tool, work, str(size), str(seed)], check=True, stdout=subprocess.DEVNULL)
+        return [os.path.join(work, "LISTGEN.CFG")]
+    return make
+
+
+def case_quiet_boards(listgen, ck):
+    """Good boards stay silent on stderr: the example board, the fuzz corpus's
+    board listings, and the benchmark's generated boards (small ones, looked at
+    whole, and one past the size up to which the second look reads every
+    line). The benchmark's shapes draw none of the warnings about mistakes."""
+    bench = os.environ.get("LISTGEN_BENCH_DIR", os.path.join(os.path.dirname(listgen), "bench"))
+    board_tool = os.path.join(bench, "listgen_generate_board")
+    shape_tool = os.path.join(bench, "listgen_generate_shape")
+    if not (os.access(board_tool, os.X_OK) and os.access(shape_tool, os.X_OK)):
+        raise SkipCase(f"no benchmark generators in {bench}")
+    boards = [("example board", example_board)]
+    boards += [(f"corpus {name}", lambda work, name=name: corpus_board(work, name))
+               for name in ("board_listing", "board_listing_small_blocks",
+                            "board_listing_three_threads")]
+    boards += [(f"generated board, seed {seed}", generated_board(board_tool, 1000000, seed))
+               for seed in (1, 2, 3)]
+    boards.append(("generated board of 20 MB", generated_board(board_tool, 20000000, 4)))
+    for what, make in boards:
+        with TempDir() as work:
+            result = run_pipe(listgen, make(work), work)
+            if check_exit(ck, result, 0, what):
+                ck.equal(stderr_lines(ck, result.err, what), [], f"{what}: stderr")
+    shapes = ("short-lines", "separators", "one-inexact", "shared-codes", "lf-only", "early-eof",
+              "long-lines", "all-skipped", "no-match", "many-endings")
+    for shape in shapes:
+        with TempDir() as work:
+            subprocess.run([shape_tool, shape, work, "2000000"], check=True,
+                           stdout=subprocess.DEVNULL)
+            result = run_pipe(listgen, [os.path.join(work, "LISTGEN.CFG")], work)
+            said = [line for line in stderr_lines(ck, result.err, shape)
+                    if any(words in line for words in MISTAKE_WORDS)]
+            ck.equal(said, [], f"shape {shape}: warnings about mistakes")
+
+
 def case_good_board(listgen, ck):
     with TempDir() as work:
         write_board(work, Board("good", 0, []))
@@ -624,6 +688,7 @@ if __name__ == "__main__":
         "broken-boards": case_broken_boards,
         "good-board": case_good_board,
         "check": case_check,
+        "quiet-boards": case_quiet_boards,
         "unwritable-directory": case_unwritable_directory,
         "transcript-lost": case_transcript_lost,
         "help-version": case_help_version,
