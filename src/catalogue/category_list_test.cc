@@ -149,6 +149,10 @@ TEST_F(CategoryListTest, EndsAndErrors) {
 
 TEST_F(CategoryListTest, WarnsWhereLineFeedsOrUtf8LoseWhatTheListMeant) {
   const std::string lf_hint = "convert it to CR LF with: sed -i 's/$/\\r/' 'CATDIR CATS.LST'";
+  const std::string iconv_hint =
+      "which the bulletin shows as other letters; convert the list to code page 437 with: "
+      "iconv -f UTF-8 -t CP437 'CATDIR CATS.LST' > 'CATDIR CATS.LST'.437 && "
+      "mv 'CATDIR CATS.LST'.437 'CATDIR CATS.LST'";
   struct Case {
     const char* what;
     std::string list;
@@ -166,17 +170,13 @@ TEST_F(CategoryListTest, WarnsWhereLineFeedsOrUtf8LoseWhatTheListMeant) {
       {"blank LF lines count for nothing", "1,A,\"One\"\n\n   \n2,B,\"Two\"\n", ""},
       {"CR LF lines", "1,A,One\r\n2,B,Two\r\n", ""},
       {"UTF-8 in two descriptions", "1,A,Caf\xC3\xA9\r\n2,B,\xE2\x80\x94\r\n",
-       "CATDIR CATS.LST: 2 descriptions hold UTF-8 (the first: category 1, \"Caf\u251c\u2310\"), "
-       "which the bulletin shows as other letters; convert the list to code page 437 with: "
-       "iconv -f UTF-8 -t CP437 'CATDIR CATS.LST' > 'CATDIR CATS.LST'.437 && "
-       "mv 'CATDIR CATS.LST'.437 'CATDIR CATS.LST'"},
+       "CATDIR CATS.LST: 2 descriptions hold UTF-8 (the first: category 1, \"Caf\u251c\u2310\"), " +
+       iconv_hint},
       {"code page 437 letters", "1,A,Espa\xA4ol M\x81sica \xC9\xCD\xBB\r\n", ""},
       {"a box corner before a letter is no UTF-8", "1,A,\xC2\x82\r\n", ""},
       {"UTF-8 of a sign", "1,A,\xC2\xA9 1995\r\n",
-       "CATDIR CATS.LST: 1 description holds UTF-8 (the first: category 1, \"\u252c\u2310 1995\"), "
-       "which the bulletin shows as other letters; convert the list to code page 437 with: "
-       "iconv -f UTF-8 -t CP437 'CATDIR CATS.LST' > 'CATDIR CATS.LST'.437 && "
-       "mv 'CATDIR CATS.LST'.437 'CATDIR CATS.LST'"},
+       "CATDIR CATS.LST: 1 description holds UTF-8 (the first: category 1, "
+       "\"\u252c\u2310 1995\"), " + iconv_hint},
   };
   // clang-format on
   for (const Case& c : cases) {
