@@ -25,39 +25,6 @@ std::string CountedLinesHold(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " counted line holds" : " counted lines hold");
 }
 
-}  // namespace
-
-void NoteCategoryCodes(RunState& state) {
-  const std::string what = NameOf("CATDIR", state.settings.CATDIR);
-  if (state.CategoryCount == 0) {
-    state.diagnostics.Warn(what + ": holds no category, so the bulletin lists none");
-    return;
-  }
-  std::string named;
-  std::size_t count = 0;
-  const std::int64_t last = std::min(state.CategoryCount, CategoryTable::kLastSlot);
-  for (std::int64_t slot = 1; slot <= last; ++slot) {
-    const Category& category = state.table[slot];
-    // A record whose code held a comma left its slot empty: it is no code.
-    const bool left_empty = category.CategoryCode.empty() && category.DirNumber.empty() &&
-                            category.Description.empty();
-    if (category.CategoryCode.size() == kCodeLength || left_empty) continue;
-    if (++count <= kCodesNamed) {
-      named += std::string(named.empty() ? "" : ", ") + "\"" + Printable(category.CategoryCode) +
-               "\" (category " + std::to_string(slot) + ")";
-    }
-  }
-  if (count == 0) return;
-  if (count > kCodesNamed) named += " and " + std::to_string(count - kCodesNamed) + " more";
-  const bool one = count == 1;
-  state.diagnostics.Warn(what + ": " + std::to_string(count) +
-                         (one ? " category code is" : " category codes are") +
-                         " not 3 characters long, so no line ending in a 3-character code " +
-                         (one ? "matches it: " : "matches them: ") + named);
-}
-
-namespace {
-
 /// "category 2 (Utilities)", its description as the list gave it.
 std::string CategoryNamed(const RunState& state, std::int64_t slot) {
   std::string description = state.table[slot].Description;
@@ -138,6 +105,35 @@ void NoteReview(RunState& state, const std::string& what) {
 }
 
 }  // namespace
+
+void NoteCategoryCodes(RunState& state) {
+  const std::string what = NameOf("CATDIR", state.settings.CATDIR);
+  if (state.CategoryCount == 0) {
+    state.diagnostics.Warn(what + ": holds no category, so the bulletin lists none");
+    return;
+  }
+  std::string named;
+  std::size_t count = 0;
+  const std::int64_t last = std::min(state.CategoryCount, CategoryTable::kLastSlot);
+  for (std::int64_t slot = 1; slot <= last; ++slot) {
+    const Category& category = state.table[slot];
+    // A record whose code held a comma left its slot empty: it is no code.
+    const bool left_empty =
+        category.CategoryCode.empty() && category.DirNumber.empty() && category.Description.empty();
+    if (category.CategoryCode.size() == kCodeLength || left_empty) continue;
+    if (++count <= kCodesNamed) {
+      named += std::string(named.empty() ? "" : ", ") + "\"" + Printable(category.CategoryCode) +
+               "\" (category " + std::to_string(slot) + ")";
+    }
+  }
+  if (count == 0) return;
+  if (count > kCodesNamed) named += " and " + std::to_string(count - kCodesNamed) + " more";
+  const bool one = count == 1;
+  state.diagnostics.Warn(what + ": " + std::to_string(count) +
+                         (one ? " category code is" : " category codes are") +
+                         " not 3 characters long, so no line ending in a 3-character code " +
+                         (one ? "matches it: " : "matches them: ") + named);
+}
 
 void NoteListing(RunState& state) {
   const ListingSummary& listing = state.listing;
