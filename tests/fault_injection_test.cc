@@ -188,7 +188,7 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
   for (const char* call : {"OpenAt", "Read", "Write", "Fsync", "Close", "RenameAt", "UnlinkAt",
                            "MakeTemporaryAt", "Fchmod", "Fchown", "Ftruncate", "Fallocate",
                            "Flock", "Fcntl", "Fstat", "LstatAt", "StatAt", "ReadLinkAt",
-                           "ListDirectoryAt"}) {
+                           "ListDirectoryAt", "AccessAt"}) {
     EXPECT_EQ(failed_calls.count(call), 1u) << call << " was never failed";
   }
 }

@@ -98,6 +98,9 @@ class HookedHostCalls : public HostCalls {
   ssize_t ReadLinkAt(int link, char* buffer, size_t size) override {
     return Fails("ReadLinkAt", EIO) ? -1 : HostCalls::ReadLinkAt(link, buffer, size);
   }
+  int AccessAt(int directory, const char* name, int mode) override {
+    return Fails("AccessAt", EIO) ? -1 : HostCalls::AccessAt(directory, name, mode);
+  }
   int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
     if (Fails("ListDirectoryAt", EIO)) return EIO;
     return HostCalls::ListDirectoryAt(directory, names);

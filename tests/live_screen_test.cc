@@ -83,7 +83,7 @@ TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
   WatchedRun<> run("1,GAM,Games\r\n");
   ASSERT_EQ(run.status, 0);
   const auto& opened = run.files.shown_at_open;
-  ASSERT_EQ(opened.size(), 4u);
+  ASSERT_EQ(opened.size(), 5u);
   EXPECT_EQ(opened[0].first, "BOARD.CFG");
   EXPECT_EQ(opened[0].second, "") << "nothing drawn before the configuration is read";
   EXPECT_EQ(opened[1].first, "CATS.LST");
@@ -92,7 +92,8 @@ TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
   EXPECT_TRUE(EndsWith(opened[2].second,
                        "   Compiling list, Categories without files will be skipped...\n"))
       << "a long scan shows its announcement: " << opened[2].second;
-  EXPECT_EQ(opened[3].first, "BULLETIN.TXT");
+  EXPECT_EQ(opened[3].first, "FMS.LST") << "the second look at the listing";
+  EXPECT_EQ(opened[4].first, "BULLETIN.TXT");
   EXPECT_TRUE(run.errors.lines.empty()) << "a clean run writes nothing to the error stream";
 }
 
@@ -101,8 +102,9 @@ TEST(LiveScreen, TheErrorStreamFollowsTheCompleteScreen) {
   ASSERT_EQ(run.status, 62);
   ASSERT_EQ(run.errors.lines.size(), 1u);
   const auto& [line, shown] = run.errors.lines.front();
-  EXPECT_EQ(line, "listgen: CATDIR CATS.LST: the file ends inside a record (three fields each): "
-                  "error 62 (UNEXPECTED END OF FILE)");
+  EXPECT_EQ(line,
+            "listgen: CATDIR CATS.LST: the file ends inside record 1, which has 2 of its 3 "
+            "fields: error 62 (UNEXPECTED END OF FILE)");
   EXPECT_TRUE(EndsWith(shown, " ERROR 62, UNEXPECTED END OF FILE \n" + std::string(18, ' ') +
                                   " Please double check your settings and rerun...\n"))
       << shown;

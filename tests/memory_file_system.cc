@@ -25,9 +25,15 @@ class MemoryOutputFile : public OutputFile {
 
 }  // namespace
 
+void MemoryFileSystem::Put(const std::string& path, Entry entry) {
+  auto [place, added] = files_.try_emplace(path);
+  entry.identity = added ? ++last_identity_ : place->second.identity;
+  place->second = std::move(entry);
+}
+
 void MemoryFileSystem::Add(const std::string& path, std::string_view bytes, std::size_t chunk,
                            bool regular) {
-  files_[path] = Entry{std::string(bytes), chunk, regular};
+  Put(path, Entry{std::string(bytes), chunk, regular});
 }
 
 std::optional<std::string> MemoryFileSystem::Contents(const std::string& path) const {
@@ -45,7 +51,17 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& p
 
 std::unique_ptr<OutputFile> MemoryFileSystem::OpenForReplacing(const std::string& path) {
   return std::make_unique<MemoryOutputFile>(
-      [this, path](std::string bytes) { files_[path] = Entry{std::move(bytes)}; });
+      [this, path](std::string bytes) { Put(path, Entry{std::move(bytes)}); });
+}
+
+HostFile MemoryFileSystem::Locate(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  HostFile found{path, "/", std::nullopt};
+  if (separator != std::string::npos) found.directory.append(path, 0, separator);
+  if (auto file = files_.find(path); file != files_.end()) {
+    found.identity = FileIdentity{0, file->second.identity};
+  }
+  return found;
 }
 
 std::string MemoryFileSystem::FindFirstFile(const std::string& pattern) {

@@ -34,6 +34,12 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   /// The new bytes take the file's place when committed, and not before.
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override;
+  /// Files in memory can always be replaced.
+  void CheckReplacing(const std::string&) override {}
+  /// The path itself, in a directory named after its directory part ("/"
+  /// for none); each path is a file of its own.
+  HostFile Locate(const std::string& path) override;
+  std::string CurrentDirectory() override { return "/"; }
   /// The upper-cased last component of `pattern` when it names a file.
   std::string FindFirstFile(const std::string& pattern) override;
 
@@ -42,8 +48,13 @@ class MemoryFileSystem : public FileSystem {
     std::string bytes;
     std::size_t chunk = SIZE_MAX;
     bool regular = false;
+    std::uint64_t identity = 0;  ///< the same for as long as the path has a file
   };
+  /// Puts `entry` in place of `path`, keeping the identity of a file there.
+  void Put(const std::string& path, Entry entry);
+
   std::map<std::string, Entry> files_;
+  std::uint64_t last_identity_ = 0;
 };
 
 /// The services of a run over files in memory: a console with no display, a

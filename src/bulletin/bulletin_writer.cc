@@ -1,10 +1,12 @@
 #include "bulletin/bulletin_writer.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "bulletin/field_format.h"
-#include "foundation/text_to_number.h"
+#include "foundation/failure.h"
 #include "foundation/number_text.h"
+#include "foundation/text_to_number.h"
 
 namespace listgen {
 namespace {
@@ -51,6 +53,23 @@ std::string WriteCategoryRow(OutputFile& file, const Category& category) {
          category.ByteTotalText;
 }
 
+/// Raises 55 when `bulletin` is the same file as an input, which replacing
+/// it would destroy.
+void RefuseInputs(RunState& state, const HostFile& bulletin) {
+  if (!bulletin.identity) return;  // a new file is no input
+  const Settings& settings = state.settings;
+  const std::pair<std::string, const std::string*> inputs[] = {
+      {"the configuration file " + NameOf("", settings.ConfigFileName), nullptr},
+      {NameOf("CATDIR", settings.CATDIR), &settings.CATDIR},
+      {NameOf("FMSDIR", settings.FMSDIR), &settings.FMSDIR}};
+  for (const auto& [named, path] : inputs) {
+    if (state.files.Locate(path ? *path : settings.ConfigFileName).identity == bulletin.identity) {
+      Raise(kFileAlreadyOpen, "it is the same file as " + named +
+                                  ", which the bulletin would replace; name a file of its own");
+    }
+  }
+}
+
 }  // namespace
 
 std::string BulletinDateLine(const Date& date, double total_files) {
@@ -61,6 +80,9 @@ std::string BulletinDateLine(const Date& date, double total_files) {
 }
 
 void WriteBulletin(RunState& state) {
+  const HostFile bulletin = state.files.Locate(state.settings.OUTPUTFILE);
+  state.diagnostics.subject.host_path = bulletin.host_path;
+  RefuseInputs(state, bulletin);
   state.output = state.files.OpenForReplacing(state.settings.OUTPUTFILE);
   OutputFile& file = *state.output;
   WriteLine(file, FrameLine("{CD", '\xC9', '\xBB'));

@@ -24,7 +24,9 @@ std::string BulletinDateLine(const Date& date, double total_files);
 
 /// Writes the bulletin named by OUTPUTFILE (header, one row per category
 /// with files, footer), echoing each row on the console. The old bulletin is
-/// replaced only when the new one is complete.
+/// replaced only when the new one is complete. A bulletin that is the same
+/// file as the configuration file, the category list or the listing is
+/// refused with error 55 before anything is written.
 void WriteBulletin(RunState& state);
 
 }  // namespace listgen

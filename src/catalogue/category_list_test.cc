@@ -147,6 +147,52 @@ TEST_F(CategoryListTest, EndsAndErrors) {
   }
 }
 
+TEST_F(CategoryListTest, WarnsWhereLineFeedsOrUtf8LoseWhatTheListMeant) {
+  const std::string lf_hint = "convert it to CR LF with: sed -i 's/$/\\r/' 'CATDIR CATS.LST'";
+  const std::string iconv_hint =
+      "which the bulletin shows as other letters; convert the list to code page 437 with: "
+      "iconv -f UTF-8 -t CP437 'CATDIR CATS.LST' > 'CATDIR CATS.LST'.437 && "
+      "mv 'CATDIR CATS.LST'.437 'CATDIR CATS.LST'";
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string warning;  // its start, or empty for none
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"LF lines, quoted descriptions: every record read", "1,A,\"One\"\n2,B,\"Two\"\n", ""},
+      {"LF lines, one record short", "1,A,One\n2,B,Two\n3,C,Three\n4,D,Four\n",
+       "CATDIR CATS.LST: its lines end in LF alone, which ends no field, so its fields run on "
+       "across the lines (3 records from 4 lines); " + lf_hint},
+      {"LF lines, failing", "1,A,One\n2,B,Two\n",
+       "CATDIR CATS.LST: its lines end in LF alone, which ends no field, so its fields run on "
+       "across the lines until the list ends inside a record; " + lf_hint},
+      {"blank LF lines count for nothing", "1,A,\"One\"\n\n   \n2,B,\"Two\"\n", ""},
+      {"CR LF lines", "1,A,One\r\n2,B,Two\r\n", ""},
+      {"UTF-8 in two descriptions", "1,A,Caf\xC3\xA9\r\n2,B,\xE2\x80\x94\r\n",
+       "CATDIR CATS.LST: 2 descriptions hold UTF-8 (the first: category 1, \"Caf\u251c\u2310\"), " +
+       iconv_hint},
+      {"code page 437 letters", "1,A,Espa\xA4ol M\x81sica \xC9\xCD\xBB\r\n", ""},
+      {"a box corner before a letter is no UTF-8", "1,A,\xC2\x82\r\n", ""},
+      {"UTF-8 of a sign", "1,A,\xC2\xA9 1995\r\n",
+       "CATDIR CATS.LST: 1 description holds UTF-8 (the first: category 1, "
+       "\"\u252c\u2310 1995\"), " + iconv_hint},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_.diagnostics = Diagnostics();
+    Read(c.list);
+    const std::vector<std::string> lines = state_.diagnostics.Lines();
+    if (c.warning.empty()) {
+      EXPECT_EQ(lines, std::vector<std::string>());
+    } else {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "listgen: warning: " + c.warning);
+    }
+  }
+}
+
 TEST_F(CategoryListTest, CountLineInThreeColoursWithTheNumberInColumn52) {
   ASSERT_EQ(Read("1,A,B\r\n2,C,D\r\n"), 0);
   std::string row = console_.RowText(1);

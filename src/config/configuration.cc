@@ -66,8 +66,11 @@ std::string_view ApplyConfigurationLine(std::string_view line, Settings& setting
 void ReadConfiguration(RunState& state) {
   const std::string& name = state.settings.ConfigFileName;
   state.input = state.files.OpenForReading(name);
+  Subject& subject = state.diagnostics.subject;
+  subject.host_path = state.input->HostPath();
   TextReader reader(*state.input);
   for (int number = 1; !reader.AtEndOfData(); ++number) {
+    subject.line = number;
     const std::string line = reader.ReadLine();
     if (number == 1 && line.starts_with(kByteOrderMark)) {
       state.diagnostics.Warn(Printable(name) +
@@ -79,6 +82,7 @@ void ReadConfiguration(RunState& state) {
     NoteConfigurationLine(state.diagnostics, Printable(name) + " line " + std::to_string(number),
                           line, key);
   }
+  subject.line = 0;
   NoteLineEnds(state.diagnostics, Printable(name), reader.line_ends(),
                state.input->HostPath());
 }

@@ -17,13 +17,18 @@ std::string ShellQuoted(const std::string& path) {
   return quoted + "'";
 }
 
+std::string CrLfCommand(const std::string& what, const std::string& host_path) {
+  return "sed -i 's/$/\\r/' " +
+         ShellQuoted(host_path.empty() ? what : PrintableHostText(host_path));
+}
+
 void NoteLineEnds(Diagnostics& diagnostics, const std::string& what, const LineEnds& ends,
                   const std::string& host_path) {
   if (!ends.LineFeedsOnly()) return;
   diagnostics.Warn(what +
                    ": its lines end in LF alone, so it reads as one single line; convert it "
-                   "to CR LF with: sed -i 's/$/\\r/' " +
-                   ShellQuoted(host_path.empty() ? what : PrintableHostText(host_path)));
+                   "to CR LF with: " +
+                   CrLfCommand(what, host_path));
 }
 
 }  // namespace listgen

@@ -13,6 +13,10 @@ namespace listgen {
 /// are to be made printable first: the error stream shows no raw ones.
 std::string ShellQuoted(const std::string& path);
 
+/// The command that gives a file, named `what` on the error stream and
+/// `host_path` on the host, CR LF line ends.
+std::string CrLfCommand(const std::string& what, const std::string& host_path);
+
 /// Warns when a file, named `what` on the error stream ("CATDIR CATS.LST")
 /// and `host_path` on the host, holds line feeds but no carriage return, and
 /// says how to convert it.

@@ -27,7 +27,7 @@ bool TextReader::Fill() {
 }
 
 void TextReader::NoteLineEnds() {
-  if (met_end_mark_ || (line_ends_.carriage_return && line_ends_.line_feed)) return;
+  if (met_end_mark_) return;
   std::size_t data = size_;
   if (const void* mark = std::memchr(buffer_.data(), kEndOfFileMark, size_)) {
     data = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
@@ -37,6 +37,18 @@ void TextReader::NoteLineEnds() {
                                std::memchr(buffer_.data(), kCarriageReturn, data) != nullptr;
   line_ends_.line_feed =
       line_ends_.line_feed || std::memchr(buffer_.data(), kLineFeed, data) != nullptr;
+  CountLinesByLineFeed(buffer_.data(), data);
+}
+
+void TextReader::CountLinesByLineFeed(const char* data, std::size_t size) {
+  for (const char* end = data + size; data < end; ++data) {
+    if (*data == kLineFeed) {
+      inside_line_ = false;
+    } else if (!inside_line_ && *data != ' ' && *data != kCarriageReturn) {
+      inside_line_ = true;
+      ++lines_by_line_feed_;
+    }
+  }
 }
 
 int TextReader::Peek() {

@@ -2,6 +2,7 @@
 #define LISTGEN_CONFIG_TEXT_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,16 @@ class TextReader {
   std::string ReadLine();
   /// The line ends met in the data read so far.
   const LineEnds& line_ends() const { return line_ends_; }
+  /// The lines of the data read so far when a lone LF is taken as a line
+  /// end, blank ones left out: as many records as a category list saved with
+  /// Unix line ends suggests.
+  std::uint64_t lines_by_line_feed() const { return lines_by_line_feed_; }
 
  private:
   /// Notes the CRs and LFs of the bytes just read, as far as the data goes.
   void NoteLineEnds();
+  /// Counts the lines that LFs end in `size` bytes of data.
+  void CountLinesByLineFeed(const char* data, std::size_t size);
 
   bool Fill();
 
@@ -50,6 +57,8 @@ class TextReader {
   bool physical_end_ = false;
   bool met_end_mark_ = false;
   LineEnds line_ends_;
+  std::uint64_t lines_by_line_feed_ = 0;
+  bool inside_line_ = false;  ///< a non-blank byte came since the last LF
 };
 
 /// Appends to a text held by the program, raising 14 past kMaxTextLength.

@@ -37,6 +37,9 @@ class Display {
   virtual void Flush() {}
   /// The run is over: restore the terminal, leave content and cursor.
   virtual void Finished(const Console& console) = 0;
+  /// Why what was shown could not all be written, in the host's words;
+  /// empty when it was, or when no one would care (a reader that left).
+  virtual std::string WriteFailure() const { return {}; }
 };
 
 /// The 80-column colour text screen every phase prints to, with the
@@ -71,6 +74,8 @@ class Console {
   void Flush();
   /// Hands the final state to the display at the end of the run.
   void Finish();
+  /// The display's WriteFailure; empty without a display.
+  std::string WriteFailure() const { return display_ ? display_->WriteFailure() : std::string(); }
 
   const Cell& At(int row, int column) const;
   /// The characters of a row, 80 of them, for tests and transcripts.

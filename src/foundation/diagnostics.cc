@@ -50,10 +50,24 @@ std::string_view LastResortLine(int number, std::span<char, kLastResortLineRoom>
   return {room.data(), used};
 }
 
-std::string NameOf(std::string_view setting, std::string_view value) {
-  if (setting.empty()) return Printable(value);
+namespace {
+
+/// " (HOST PATH)" when the host names the file otherwise than `value`
+/// spells it, "\\" read as "/"; else nothing.
+std::string HostPathNote(std::string_view value, std::string_view host_path) {
+  std::string spelt(value);
+  std::replace(spelt.begin(), spelt.end(), '\\', '/');
+  if (host_path.empty() || host_path == spelt) return {};
+  return " (" + PrintableHostText(host_path) + ")";
+}
+
+}  // namespace
+
+std::string NameOf(std::string_view setting, std::string_view value, std::string_view host_path) {
+  const std::string note = HostPathNote(value, host_path);
+  if (setting.empty()) return Printable(value) + note;
   if (value.empty()) return std::string(setting) + " is empty";
-  return std::string(setting) + " " + Printable(value);
+  return std::string(setting) + " " + Printable(value) + note;
 }
 
 namespace {
@@ -75,8 +89,8 @@ void AppendEscaped(std::string& shown, unsigned char byte) {
   }
 }
 
-/// The length of the valid UTF-8 sequence of 2 to 4 bytes at the start of
-/// `text`, or 0.
+}  // namespace
+
 std::size_t Utf8SequenceAt(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
@@ -95,8 +109,6 @@ std::size_t Utf8SequenceAt(std::string_view text) {
   }
   return length;
 }
-
-}  // namespace
 
 std::string Printable(std::string_view text, std::size_t longest) {
   constexpr std::string_view kEllipsis = "...";

@@ -17,12 +17,19 @@ struct Subject {
   std::string value;        ///< the setting's value, or the configuration file's name
   std::int64_t slot = 0;    ///< the category being written to the bulletin, or 0
   std::string description;  ///< that category's description as the list gave it
+  std::string host_path;    ///< the file as the host names it, once known
+  std::int64_t line = 0;    ///< the configuration line being read, from 1; 0 for none
+  std::int64_t record = 0;  ///< the category record being read, from 1; 0 for none
+  int field = 0;            ///< the field of that record being read, 1 to 3
 };
 
 /// A setting and its value as the error stream names them: "CATDIR
 /// CATS.LST", "CATDIR is empty", or, without a setting, the value alone
-/// (the configuration file's name).
-std::string NameOf(std::string_view setting, std::string_view value);
+/// (the configuration file's name). A host path that the value does not
+/// spell (other than by its separators) follows in parentheses:
+/// "OUTPUTFILE /DEV/FULL (/dev/full)".
+std::string NameOf(std::string_view setting, std::string_view value,
+                   std::string_view host_path = {});
 
 /// The line ends a text file holds, as far as it was read.
 struct LineEnds {
@@ -85,6 +92,10 @@ inline constexpr std::size_t kLongestShown = 60;
 /// their glyphs, and a text longer than `longest` characters cut short,
 /// ending in "...".
 std::string Printable(std::string_view text, std::size_t longest = kLongestShown);
+
+/// The length of the valid UTF-8 sequence of 2 to 4 bytes at the start of
+/// `text`, or 0.
+std::size_t Utf8SequenceAt(std::string_view text);
 
 /// A text of the host (a path, which is UTF-8 where it is valid) fit for one
 /// line of the error stream: valid UTF-8 stays, control bytes and any other

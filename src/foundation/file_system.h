@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,27 @@ class OutputFile {
   virtual void Commit() = 0;
 };
 
+/// Which file a name leads to: two names of one file, after links, have the
+/// same identity (on POSIX the device and inode, on Windows the volume and
+/// file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// What the host has where a board path leads, for checks and messages.
+struct HostFile {
+  /// The path as the host names it, after case matching and drive mapping
+  /// (before links): "/dev/full" for /DEV/FULL. Empty when the path's
+  /// directories do not lead anywhere.
+  std::string host_path;
+  /// The directory that holds the name, absolute, as messages show it.
+  std::string directory;
+  /// The file there, links followed; none when there is no file yet.
+  std::optional<FileIdentity> identity;
+};
+
 /// Every file operation of a run. Paths are the board's: "\" or "/"
 /// separate directories, and each component is matched case-insensitively.
 class FileSystem {
@@ -70,7 +92,19 @@ class FileSystem {
   /// Raises 53 for a missing file, 76 for a missing directory, 64 for a bad
   /// name (wildcards included), 68 for a drive letter, 75 for a directory.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
+  /// Raises first what CheckReplacing raises.
   virtual std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) = 0;
+  /// Raises what OpenForReplacing(path) would raise before anything is
+  /// written: a missing directory, a directory in the file's place, a
+  /// directory or file that this user may not write. Creates, replaces and
+  /// removes nothing, so that a dry run can tell whether the file could be
+  /// written.
+  virtual void CheckReplacing(const std::string& path) = 0;
+  /// Where `path` leads, resolved as the opens resolve it. Never raises: a
+  /// path that leads nowhere gives an empty HostFile.
+  virtual HostFile Locate(const std::string& path) = 0;
+  /// The current directory, absolute, as messages show it.
+  virtual std::string CurrentDirectory() = 0;
   /// The upper-cased name of the first normal file that matches `pattern`
   /// ("*" and "?" in its last component), or the empty text. Never raises.
   virtual std::string FindFirstFile(const std::string& pattern) = 0;

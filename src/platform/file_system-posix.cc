@@ -105,14 +105,27 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
-    CheckBoardPath(path);
-    BoardPath parts = SplitBoardPath(path);
-    WalkedDirectory directory = walk_.Directories(parts);
-    if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
-    std::string name =
-        MatchLast(directory, parts.last).value_or(NewHostName(NameCandidates(parts.last).back()));
-    return OpenPosixReplacement(calls_, walk_.Locate(Place{std::move(directory), std::move(name)}));
+    Place place = ReplacementPlace(path);
+    CheckPosixReplacement(calls_, place);
+    return OpenPosixReplacement(calls_, std::move(place));
   }
+
+  void CheckReplacing(const std::string& path) override {
+    CheckPosixReplacement(calls_, ReplacementPlace(path));
+  }
+
+  HostFile Locate(const std::string& path) override {
+    try {
+      Place named = NamedPlace(path);
+      HostFile found{named.Path(), ShownDirectory(named.directory.path), std::nullopt};
+      found.identity = IdentityAt(walk_.Locate(std::move(named)));
+      return found;
+    } catch (const Failure&) {
+      return {};  // a path that leads nowhere, or through a link that is not followed
+    }
+  }
+
+  std::string CurrentDirectory() override { return ShownDirectory(""); }
 
   std::string FindFirstFile(const std::string& pattern) override {
     try {
@@ -138,6 +151,31 @@ class PosixFileSystem : public FileSystem {
   static std::string NewHostName(const std::string& board_name) {
     std::string utf8 = NameToUtf8(board_name);
     return utf8.size() <= NAME_MAX ? utf8 : board_name;
+  }
+
+  /// The name in its directory that replacing `path` writes: the entry it
+  /// names, or a new name there. Links in its place are not followed yet.
+  Place NamedPlace(const std::string& path) {
+    CheckBoardPath(path);
+    BoardPath parts = SplitBoardPath(path);
+    WalkedDirectory directory = walk_.Directories(parts);
+    if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
+    std::string name =
+        MatchLast(directory, parts.last).value_or(NewHostName(NameCandidates(parts.last).back()));
+    return Place{std::move(directory), std::move(name)};
+  }
+
+  /// Where replacing `path` writes: its named place, links followed under the rule.
+  Place ReplacementPlace(const std::string& path) { return walk_.Locate(NamedPlace(path)); }
+
+  /// The identity of the file at `place`; none when nothing has its name.
+  std::optional<FileIdentity> IdentityAt(const Place& place) {
+    struct stat info {};
+    if (calls_.LstatAt(place.directory.fd.get(), place.name.c_str(), &info) != 0) {
+      return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
   }
 
   /// The entry that the last component names, trying each of its candidates.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -164,6 +165,27 @@ void RaiseIfDirectoryMissing(const BoardPath& parts) {
   RaiseWin32Error(error);
 }
 
+/// A host path as the error stream shows it.
+std::string HostText(const std::wstring& host_path) {
+  const std::u8string text = std::filesystem::path(host_path).u8string();
+  return std::string(text.begin(), text.end());
+}
+
+/// The volume and file index of the file at `host_path`, links followed;
+/// none when there is no file there.
+std::optional<FileIdentity> IdentityOf(const std::wstring& host_path) {
+  HANDLE handle =
+      CreateFileW(host_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+}
+
 /// A file the directory search may find: no directory, hidden or system file.
 bool IsNormalFile(const WIN32_FIND_DATAW& entry) {
   constexpr DWORD kNotFound = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
@@ -202,13 +224,26 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
-    CheckBoardPath(path);
-    BoardPath parts = SplitBoardPath(path);
-    const std::wstring directory = HostDirectory(parts);
-    RaiseIfDirectoryMissing(parts);
-    if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
-    return OpenWin32Replacement(directory + WideName(parts.last));
+    return OpenWin32Replacement(ReplacementTarget(path));
   }
+
+  void CheckReplacing(const std::string& path) override {
+    CheckWin32Replacement(ReplacementTarget(path));
+  }
+
+  HostFile Locate(const std::string& path) override {
+    try {
+      CheckBoardPath(path);
+      BoardPath parts = SplitBoardPath(path);
+      const std::wstring directory = HostDirectory(parts);
+      const std::wstring host = directory + WideName(parts.last);
+      return HostFile{HostText(host), ShownDirectory(directory), IdentityOf(host)};
+    } catch (const Failure&) {
+      return {};  // a path that leads nowhere
+    }
+  }
+
+  std::string CurrentDirectory() override { return ShownDirectory(""); }
 
   std::string FindFirstFile(const std::string& pattern) override {
     try {
@@ -219,6 +254,18 @@ class Win32FileSystem : public FileSystem {
     } catch (const Failure&) {
       return {};  // a bad or missing path simply matches nothing
     }
+  }
+
+ private:
+  /// The host file that replacing `path` writes. Raises 76 for a missing
+  /// directory, 75 for a path that ends in a separator.
+  static std::wstring ReplacementTarget(const std::string& path) {
+    CheckBoardPath(path);
+    BoardPath parts = SplitBoardPath(path);
+    const std::wstring directory = HostDirectory(parts);
+    RaiseIfDirectoryMissing(parts);
+    if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
+    return directory + WideName(parts.last);
   }
 };
 

@@ -317,6 +317,32 @@ TEST_F(Win32Board, AReadOnlyBulletinIsRefusedAndKept) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+TEST_F(Win32Board, EveryNameOfAFileHasItsIdentityAndAReplacementIsCheckedWithoutAWrite) {
+  Write("FMS.LST", "listing");
+  Write("OTHER.LST", "other");
+  fs::create_directories(dir_ / "OUTDIR");
+  ScopedVariable drive_q("LISTGEN_DRIVE_Q", dir_.string());
+  const HostFile listing = files_->Locate(Board("FMS.LST"));
+  ASSERT_TRUE(listing.identity.has_value());
+  EXPECT_EQ(listing.directory, Shown());
+  for (const char* same : {"fms.lst", "Q:\\FMS.LST", "Q:FMS.LST"}) {
+    const std::string path = same[0] == 'Q' ? same : Board(same);
+    EXPECT_EQ(files_->Locate(path).identity, listing.identity) << same;
+  }
+  EXPECT_NE(files_->Locate(Board("OTHER.LST")).identity, listing.identity);
+  EXPECT_FALSE(files_->Locate(Board("NEW.TXT")).identity.has_value());
+  EXPECT_EQ(files_->Locate(Board("NEW.TXT")).host_path, Shown() + "\\NEW.TXT");
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {{"NEW.TXT", 0}, {"FMS.LST", 0}, {"OUTDIR", 75}, {"NONE\\NEW.TXT", 76}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->CheckReplacing(Board(c.name)); }), c.error) << c.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+}
+
 // Also a check on Wine: its ReplaceFileW leaves a file "rf*.tmp" beside a
 // bulletin that it fails to replace, which Windows does not; listgen asks
 // first whether the bulletin may be replaced, and so never meets that.

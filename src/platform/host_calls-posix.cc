@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -80,6 +81,9 @@ int HostCalls::StatAt(int directory, const char* name, struct stat* info) {
 int HostCalls::Fstatvfs(int fd, struct statvfs* info) { return ::fstatvfs(fd, info); }
 ssize_t HostCalls::ReadLinkAt(int link, char* buffer, size_t size) {
   return ::readlinkat(link, "", buffer, size);
+}
+int HostCalls::AccessAt(int directory, const char* name, int mode) {
+  return ::faccessat(directory, name, mode, AT_EACCESS);
 }
 mode_t HostCalls::Umask(mode_t mask) { return ::umask(mask); }
 uid_t HostCalls::EffectiveUser() { return ::geteuid(); }

@@ -51,6 +51,9 @@ class HostCalls {
   virtual int Fstatvfs(int fd, struct statvfs* info);
   /// readlinkat(2) of the link that `link` was opened on with O_PATH.
   virtual ssize_t ReadLinkAt(int link, char* buffer, size_t size);
+  /// faccessat(2) of `name` in `directory` with the effective user and
+  /// group, as an open checks them.
+  virtual int AccessAt(int directory, const char* name, int mode);
   /// Sets the file mode creation mask and returns the previous one.
   virtual mode_t Umask(mode_t mask);
   virtual uid_t EffectiveUser();

@@ -16,6 +16,7 @@
 #include "foundation/text.h"
 #include "platform/host_calls.h"
 #include "platform/interruption.h"
+#include "platform/path_failures.h"
 #include "platform/path_walk-posix.h"
 #include "platform/replacement-posix.h"
 
@@ -103,6 +104,37 @@ void RefuseUnwrittenType(const struct stat& info) {
   }
 }
 
+/// Refuses to rewrite in place a file whose owner does not own its
+/// directory: a file of one user linked into another user's directory is
+/// not rewritten through that name.
+void CheckOwnerOwnsDirectory(const struct stat& file, const struct stat& directory) {
+  if (file.st_uid == directory.st_uid) return;
+  Raise(kPermissionDenied, "it would be rewritten in place, but it belongs to " +
+                               DescribeUser(file.st_uid) + " and its directory to " +
+                               DescribeUser(directory.st_uid));
+}
+
+/// Refuses what the bulletin's name leads to, when no route writes it.
+void RefuseUnreplaceable(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) Raise(kPathFileAccessError);
+  RefuseUnwrittenType(info);
+  if (S_ISLNK(info.st_mode)) RefuseLinkPutInPlace();
+}
+
+/// True when the bulletin is written where it is: a device, or a file with
+/// other names, which a rename would leave with the old bulletin.
+bool WrittenWhereItIs(const struct stat& info) {
+  return !S_ISREG(info.st_mode) || info.st_nlink > 1;
+}
+
+/// 0 when this user may use `name` in `directory` as `mode` asks, else the
+/// errno that says why not.
+int Refusal(HostCalls& calls, int directory, const char* name, int mode) {
+  return calls.AccessAt(directory, name, mode) == 0 ? 0 : errno;
+}
+
+bool DeniedByDirectory(int error) { return error == EACCES || error == EPERM; }
+
 /// Writes the new bulletin by one of the routes. All of it is kept in memory,
 /// so that a rename the host refuses can still end in a rewrite in place.
 /// Every descriptor it opens it owns at once, so that no failure (memory
@@ -155,11 +187,7 @@ class PosixOutputFile : public OutputFile {
       RaiseErrno(errno);
     }
     if (!S_ISREG(file.st_mode)) Raise(kPermissionDenied);
-    if (file.st_uid != directory.st_uid) {
-      Raise(kPermissionDenied, "it would be rewritten in place, but it belongs to " +
-                                   DescribeUser(file.st_uid) + " and its directory to " +
-                                   DescribeUser(directory.st_uid));
-    }
+    CheckOwnerOwnsDirectory(file, directory);
   }
 
   /// Creates the locked temporary beside the bulletin, first removing the
@@ -357,23 +385,17 @@ class PosixOutputFile : public OutputFile {
   std::size_t written_ = 0;
 };
 
-bool DeniedByDirectory(int error) { return error == EACCES || error == EPERM; }
-
 }  // namespace
 
 std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) {
   auto file = std::make_unique<PosixOutputFile>(calls, std::move(place));
   struct stat info {};
   const bool exists = file->LookAtTarget(info);
-  if (exists) {
-    if (S_ISDIR(info.st_mode)) Raise(kPathFileAccessError);
-    RefuseUnwrittenType(info);
-    if (S_ISLNK(info.st_mode)) RefuseLinkPutInPlace();
-  }
+  if (exists) RefuseUnreplaceable(info);
   if (exists && !S_ISREG(info.st_mode)) {
     file->OpenDevice();
-  } else if (exists && info.st_nlink > 1) {
-    file->OpenInPlace();  // a rename would leave the other names with the old bulletin
+  } else if (exists && WrittenWhereItIs(info)) {
+    file->OpenInPlace();
   } else if (int error = file->OpenTemporary(); error == 0) {
     file->KeepOwnerAndMode(exists ? &info : nullptr);
   } else if (exists && DeniedByDirectory(error)) {
@@ -382,6 +404,37 @@ std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) 
     RaiseErrno(error == ENOENT ? ENOTDIR : error);
   }
   return file;
+}
+
+void CheckPosixReplacement(HostCalls& calls, const Place& place) {
+  const int directory = place.directory.fd.get();
+  const char* name = place.name.c_str();
+  struct stat info {};
+  const bool exists = calls.LstatAt(directory, name, &info) == 0;
+  if (!exists && errno != ENOENT) RaiseErrno(errno);
+  if (exists) RefuseUnreplaceable(info);
+  struct stat holder {};
+  if (calls.Fstat(directory, &holder) != 0) RaiseErrno(errno);
+  if (exists && WrittenWhereItIs(info)) {
+    if (S_ISREG(info.st_mode)) CheckOwnerOwnsDirectory(info, holder);
+    if (int error = Refusal(calls, directory, name, W_OK); error != 0) RaiseErrno(error);
+    return;
+  }
+  // The directory is listed for the temporaries of dead runs, then written.
+  if (int error = Refusal(calls, directory, ".", R_OK | X_OK); error != 0) RaiseErrno(error);
+  const int error = Refusal(calls, directory, ".", W_OK | X_OK);
+  if (error == 0) return;
+  if (!DeniedByDirectory(error)) RaiseErrno(error);
+  const std::string shown = ShownDirectory(place.directory.path);
+  if (!exists) {
+    Raise(kPermissionDenied,
+          "the directory " + shown + " is not writable, so no new file can be made in it");
+  }
+  // A file whose directory is not writable is rewritten where it is.
+  CheckOwnerOwnsDirectory(info, holder);
+  if (Refusal(calls, directory, name, W_OK) != 0) {
+    Raise(kPermissionDenied, "neither the file nor its directory " + shown + " is writable");
+  }
 }
 
 }  // namespace listgen

@@ -20,6 +20,12 @@ namespace listgen {
 /// - a named pipe or a socket is refused with 75 before anything is written.
 std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place);
 
+/// Raises what OpenPosixReplacement(calls, place) raises before it writes,
+/// as far as the file's type, its owner and the permissions of the file and
+/// its directory tell. 70 names the directory that is not writable for a new
+/// file. Creates, replaces and removes nothing.
+void CheckPosixReplacement(HostCalls& calls, const Place& place);
+
 }  // namespace listgen
 
 #endif  // LISTGEN_PLATFORM_REPLACEMENT_POSIX_H_

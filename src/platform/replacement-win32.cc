@@ -177,7 +177,7 @@ std::wstring FinalPath(const std::wstring& path) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& given) {
+void CheckWin32Replacement(const std::wstring& given) {
   const std::wstring target = FinalPath(given);
   // A directory, or a bulletin the sysop marked read-only, is refused as the
   // board's system refused to open it for output.
@@ -186,6 +186,11 @@ std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& given) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) Raise(kPathFileAccessError);
     if (attributes & FILE_ATTRIBUTE_READONLY) Raise(kPathFileAccessError, "the file is read-only");
   }
+}
+
+std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& given) {
+  const std::wstring target = FinalPath(given);
+  CheckWin32Replacement(target);
   const std::wstring directory = DirectoryOf(target);
   RemoveDeadTemporaries(directory);
   std::wstring temporary;

@@ -7,14 +7,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host_calls.h"
 #include "platform/interruption.h"
 #include "platform/terminal.h"
 
 namespace listgen {
 namespace {
 
-/// Buffered writes to a file descriptor. Write errors are dropped: the
-/// screen is not worth ending a run for, and there is nowhere to report them.
+/// Buffered writes to a file descriptor. A write that fails is dropped: the
+/// screen is not worth ending a run for. The first failure is kept for the
+/// error stream, unless the reader has left (a pipe into head), as it may.
 class FdOutputStream : public OutputStream {
  public:
   explicit FdOutputStream(int fd) : fd_(fd) {}
@@ -29,14 +31,27 @@ class FdOutputStream : public OutputStream {
 
   void Flush() override {
     WithdrawPendingOutput();
-    WriteUnbuffered(fd_, buffer_);
+    for (std::string_view rest = buffer_; !rest.empty();) {
+      const ssize_t n = ::write(fd_, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (failure_ == 0 && errno != EPIPE) failure_ = n < 0 ? errno : EIO;
+        break;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
     buffer_.clear();
+  }
+
+  std::string WriteFailure() const override {
+    return failure_ == 0 ? std::string() : HostReason(failure_);
   }
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
   int fd_;
   std::string buffer_;
+  int failure_ = 0;  ///< the errno of the first write that failed
 };
 
 /// The rows the screen gets on this terminal (see ScreenRowsFor).
@@ -57,7 +72,9 @@ StandardOutput OpenStandardOutput() {
   const int rows = vt ? UsableRows(STDOUT_FILENO) : 0;
   if (rows > 0) {
     out.rows = rows;
-    out.restore = "\x1b[0m\x1b[?25h";
+    // A run ended by a signal ends its last row too, so that the shell's
+    // word on the signal starts a line of its own.
+    out.restore = "\x1b[0m\x1b[?25h\r\n";
     out.display = MakeVtDisplay(*out.stream, ColourWanted());
   } else {
     out.display = MakeTranscriptDisplay(*out.stream);

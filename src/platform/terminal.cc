@@ -76,6 +76,7 @@ class VtDisplay : public Display {
   void LineEnded(const Console&) override { out_.Flush(); }
   void Flush() override { out_.Flush(); }
   void Placed(const Console&, int, int) override {}
+  std::string WriteFailure() const override { return out_.WriteFailure(); }
 
   void Beeped() override {
     out_.Write("\a");
@@ -152,6 +153,7 @@ class TranscriptDisplay : public Display {
 
   void Beeped() override {}
   void Flush() override { out_.Flush(); }
+  std::string WriteFailure() const override { return out_.WriteFailure(); }
 
   void Finished(const Console&) override {
     BreakLine();

@@ -16,6 +16,8 @@ class OutputStream {
   virtual ~OutputStream() = default;
   virtual void Write(std::string_view bytes) = 0;
   virtual void Flush() = 0;
+  /// Why a write failed, in the host's words; empty when none did.
+  virtual std::string WriteFailure() const { return {}; }
 };
 
 /// Shows the console on a VT/ANSI terminal: cursor placement, SGR colours
@@ -40,7 +42,8 @@ struct StandardOutput {
   std::unique_ptr<OutputStream> stream;
   std::unique_ptr<Display> display;
   int rows = Console::kDefaultRows;
-  /// What puts the terminal back as the run found it (attributes, cursor).
+  /// What puts the terminal back as the run found it (attributes, cursor)
+  /// when a signal ends the run, and then ends the last row.
   std::string_view restore;
 };
 

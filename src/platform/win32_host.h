@@ -39,6 +39,11 @@ std::wstring LongPathForm(const std::wstring& path);
 /// "\\NAS\BBS\X".
 std::wstring WithoutLongPathPrefix(const std::wstring& path);
 
+/// Raises what OpenWin32Replacement(target) raises before it writes: 75 for
+/// a directory or a read-only file, a link judged at its target. Creates
+/// and removes nothing.
+void CheckWin32Replacement(const std::wstring& target);
+
 /// Opens the host file `target` to be replaced as a whole, through a
 /// temporary file in its directory. A symbolic link is replaced at its
 /// target: the link stays, and the file it points to gets the new bytes.

@@ -49,11 +49,31 @@ std::string CategoryLimit(int number, const Category& category, const Subject& s
   return {};
 }
 
+/// Where in its file a failure to read on arose, for the errors that a
+/// place explains; empty for the others.
+std::string Place(int number, const Subject& subject) {
+  const std::string longest = std::to_string(kMaxTextLength) + " characters";
+  if (number == kInputPastEnd && subject.record != 0) {
+    return "the file ends inside record " + std::to_string(subject.record) + ", which has " +
+           std::to_string(subject.field - 1) + " of its 3 fields";
+  }
+  if (number != kOutOfStringSpace) return {};
+  if (subject.line != 0) {
+    return "line " + std::to_string(subject.line) + " is longer than " + longest;
+  }
+  if (subject.record != 0) {
+    return "field " + std::to_string(subject.field) + " of record " +
+           std::to_string(subject.record) + " is longer than " + longest;
+  }
+  return {};
+}
+
 std::string Reason(const RunState& state, const Failure& failure) {
   const Subject& subject = state.diagnostics.subject;
   if (!subject.setting.empty() && subject.value.empty()) {
     return WhyEmpty(state, subject.setting);
   }
+  if (std::string place = Place(failure.number(), subject); !place.empty()) return place;
   std::string reason = failure.Reason();
   return reason.empty() ? "a failure listgen has no words for" : reason;
 }
@@ -90,7 +110,10 @@ std::string FailureLine(const RunState& state, const Failure& failure) {
     }
   }
   if (subject.setting.empty() && subject.value.empty()) return Reason(state, failure) + number;
-  return NameOf(subject.setting, subject.value) + ": " + Reason(state, failure) + number;
+  // The listing's scan opens its file itself: the open input names it.
+  const std::string host_path =
+      subject.host_path.empty() && state.input ? state.input->HostPath() : subject.host_path;
+  return NameOf(subject.setting, subject.value, host_path) + ": " + Reason(state, failure) + number;
 }
 
 }  // namespace listgen

@@ -1,9 +1,13 @@
 #include "run/input_warnings.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "catalogue/listing_review.h"
 #include "config/input_notes.h"
+#include "foundation/failure.h"
+#include "foundation/text.h"
 
 namespace listgen {
 namespace {
@@ -14,6 +18,90 @@ constexpr std::size_t kCodesNamed = 5;
 
 std::string Lines(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
+/// "1 counted line holds", "2 counted lines hold".
+std::string CountedLinesHold(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " counted line holds" : " counted lines hold");
+}
+
+/// "category 2 (Utilities)", its description as the list gave it.
+std::string CategoryNamed(const RunState& state, std::int64_t slot) {
+  std::string description = state.table[slot].Description;
+  TrimSpaces(description);
+  return "category " + std::to_string(slot) + " (" + Printable(description) + ")";
+}
+
+/// The categories that `found` has lines for, with their number of lines,
+/// the first few by name.
+std::string CategoriesWith(const RunState& state, const std::vector<LinesFound>& found) {
+  std::string named;
+  std::size_t count = 0;
+  for (std::size_t slot = 1; slot < found.size(); ++slot) {
+    if (found[slot].count == 0) continue;
+    if (++count > kCodesNamed) continue;
+    std::string name = CategoryNamed(state, static_cast<std::int64_t>(slot));
+    name.insert(name.size() - 1, ", " + Lines(found[slot].count));
+    named += (named.empty() ? "" : ", ") + name;
+  }
+  if (count > kCodesNamed) {
+    named += " and " + std::to_string(count - kCodesNamed) + " more categories";
+  }
+  return named;
+}
+
+/// Warns about counted lines whose sizes are read as 0 or wrongly.
+void NoteSizes(RunState& state, const ListingReview& review, const std::string& what) {
+  if (const LinesFound& all = review.all_size_elsewhere; all.count != 0) {
+    state.diagnostics.Warn(what + ": " + CountedLinesHold(all.count) +
+                           " no digit in columns 13 to 21, where the size is read, but a number "
+                           "elsewhere (the first: line " +
+                           std::to_string(all.first) + "), so they add no bytes: " +
+                           CategoriesWith(state, review.size_elsewhere) +
+                           "; put each size right-aligned in columns 13 to 21");
+  }
+  if (const LinesFound& all = review.all_tab_before_size_end; all.count != 0) {
+    state.diagnostics.Warn(what + ": " + CountedLinesHold(all.count) +
+                           " a tab before column 22 (the first: line " + std::to_string(all.first) +
+                           "), so their sizes are not read from the columns they seem to "
+                           "stand in: " +
+                           CategoriesWith(state, review.tab_before_size_end) +
+                           "; write these lines with spaces, not tabs, the size in columns 13 "
+                           "to 21");
+  }
+}
+
+/// Warns about categories with no file whose code the listing's lines end
+/// in but for letter case and blanks.
+void NoteNearMisses(RunState& state, const ListingReview& review) {
+  const std::string list = NameOf("CATDIR", state.settings.CATDIR);
+  for (std::size_t slot = 1; slot < review.near_misses.size(); ++slot) {
+    const LinesFound& lines = review.near_misses[slot];
+    if (lines.count == 0) continue;
+    const auto at = static_cast<std::int64_t>(slot);
+    state.diagnostics.Warn(list + ": " + CategoryNamed(state, at) + " has the code \"" +
+                           Printable(state.table[at].CategoryCode) + "\", which no line of " +
+                           Printable(state.settings.FMSDIR) + " ends in, but " +
+                           Lines(lines.count) + (lines.count == 1 ? " ends" : " end") +
+                           " in it but for letter case or blanks (the first: line " +
+                           std::to_string(lines.first) + ", ending in \"" +
+                           Printable(review.near_miss_ending[slot]) +
+                           "\"); make the code and the line endings agree byte for byte");
+  }
+}
+
+/// Looks at the listing again for what its counts hide. A listing that
+/// cannot be read a second time gets no word: the scan has read it.
+void NoteReview(RunState& state, const std::string& what) {
+  ListingReview review;
+  try {
+    std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
+    review = ReviewListing(*file, state.table, state.CategoryCount);
+  } catch (const Failure&) {
+    return;
+  }
+  NoteSizes(state, review, what);
+  NoteNearMisses(state, review);
 }
 
 }  // namespace
@@ -30,8 +118,8 @@ void NoteCategoryCodes(RunState& state) {
   for (std::int64_t slot = 1; slot <= last; ++slot) {
     const Category& category = state.table[slot];
     // A record whose code held a comma left its slot empty: it is no code.
-    const bool left_empty = category.CategoryCode.empty() && category.DirNumber.empty() &&
-                            category.Description.empty();
+    const bool left_empty =
+        category.CategoryCode.empty() && category.DirNumber.empty() && category.Description.empty();
     if (category.CategoryCode.size() == kCodeLength || left_empty) continue;
     if (++count <= kCodesNamed) {
       named += std::string(named.empty() ? "" : ", ") + "\"" + Printable(category.CategoryCode) +
@@ -51,15 +139,17 @@ void NoteListing(RunState& state) {
   const ListingSummary& listing = state.listing;
   const std::string what = NameOf("FMSDIR", state.settings.FMSDIR);
   NoteLineEnds(state.diagnostics, what, listing.line_ends, listing.host_path);
-  if (listing.matched != 0 || listing.lines == listing.skipped) return;
-  std::string endings;
-  for (const auto& [code, lines] : listing.unmatched_codes) {
-    endings += std::string(endings.empty() ? "" : ", ") + "\"" + Printable(code) + "\" (" +
-               Lines(lines) + ")";
+  if (listing.matched == 0 && listing.lines != listing.skipped) {
+    std::string endings;
+    for (const auto& [code, lines] : listing.unmatched_codes) {
+      endings += std::string(endings.empty() ? "" : ", ") + "\"" + Printable(code) + "\" (" +
+                 Lines(lines) + ")";
+    }
+    state.diagnostics.Warn(what + ": none of its lines matched a category code (" +
+                           Lines(listing.lines) + ", " + std::to_string(listing.skipped) +
+                           " skipped, 0 matched); the endings met most often: " + endings);
   }
-  state.diagnostics.Warn(what + ": none of its lines matched a category code (" +
-                         Lines(listing.lines) + ", " + std::to_string(listing.skipped) +
-                         " skipped, 0 matched); the endings met most often: " + endings);
+  NoteReview(state, what);
 }
 
 }  // namespace listgen

@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
@@ -8,11 +9,14 @@
 #include "catalogue/fms_scan.h"
 #include "config/configuration.h"
 #include "config/entry_check.h"
+#include "config/relative_names.h"
 #include "foundation/number_text.h"
+#include "run/dry_run.h"
 #include "run/error_trap.h"
 #include "run/failure_line.h"
 #include "run/input_warnings.h"
 #include "run/title_screen.h"
+#include "run/usage.h"
 
 namespace listgen {
 namespace {
@@ -26,7 +30,9 @@ void ShowClosingLines(RunState& state) {
 /// Before a phase that reads or writes a file: names the file for the error
 /// stream and sends the screen so far on, since the phase may take long.
 void WorkOn(RunState& state, std::string setting, const std::string& value) {
-  state.diagnostics.subject = Subject{std::move(setting), value, 0, {}};
+  state.diagnostics.subject = Subject();
+  state.diagnostics.subject.setting = std::move(setting);
+  state.diagnostics.subject.value = value;
   state.console.Flush();
 }
 
@@ -35,7 +41,11 @@ int RunPhases(RunState& state) {
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
   state.console.Flush();  // the entry check searches directories
-  if (!CheckEntries(state)) return kExitMissingEntry;
+  if (!CheckEntries(state)) {
+    NoteNameBesideConfiguration(state, "CATDIR", settings.CATDIR);
+    NoteNameBesideConfiguration(state, "FMSDIR", settings.FMSDIR);
+    return kExitMissingEntry;
+  }
   ShowTitleBox(state);
   ShowSettingsReport(state);
   WorkOn(state, "CATDIR", settings.CATDIR);
@@ -44,6 +54,7 @@ int RunPhases(RunState& state) {
   WorkOn(state, "FMSDIR", settings.FMSDIR);
   ScanFmsListing(state);
   NoteListing(state);
+  NoteNameBesideConfiguration(state, "OUTPUTFILE", settings.OUTPUTFILE);
   WorkOn(state, "OUTPUTFILE", settings.OUTPUTFILE);
   WriteBulletin(state);
   ShowClosingLines(state);
@@ -63,9 +74,8 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
-}  // namespace
-
-int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
+/// A run with the command line `arguments`, "--check" taken out.
+int RunOn(const std::vector<std::string>& arguments, const Platform& platform) {
   Console& console = platform.console;
   std::vector<std::string> error_lines;
   bool lines_complete = false;  // false once the last resort ended the run
@@ -85,11 +95,27 @@ int RunListgen(const std::vector<std::string>& arguments, const Platform& platfo
     return result;
   });
   console.Finish();
+  if (std::string lost = console.WriteFailure(); !lost.empty()) {
+    error_lines.insert(error_lines.begin(),
+                       "listgen: warning: standard output: what the run "
+                       "showed could not all be written (" +
+                           lost + ")");
+  }
   if (platform.errors != nullptr) {
     for (const std::string& line : error_lines) platform.errors->WriteLine(line);
     if (!lines_complete) NameTheLastResort(*platform.errors, status);
   }
   return status;
+}
+
+}  // namespace
+
+int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
+  if (std::optional<std::vector<std::string>> tried = CheckAskedFor(arguments)) {
+    DryRunFileSystem dry_run(platform.files);
+    return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors});
+  }
+  return RunOn(arguments, platform);
 }
 
 }  // namespace listgen

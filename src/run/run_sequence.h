@@ -12,7 +12,8 @@ namespace listgen {
 inline constexpr int kExitMissingEntry = 53;
 
 /// One whole run, from the cleared screen to the closing lines, on the given
-/// platform. `arguments` are the command line, the program's name first.
+/// platform. `arguments` are the command line, the program's name first;
+/// "--check [CONFIG-FILE]" makes it a dry run, which writes no file.
 /// Returns the exit status: 0 when the bulletin was written, 53 when the
 /// entry check found an input missing, else the error number. Once the
 /// screen is complete, the warnings and the failure, if any, go to the

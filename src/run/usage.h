@@ -12,6 +12,10 @@ namespace listgen {
 /// which names a configuration file as always.
 std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments);
 
+/// The command line of the run that "--check [CONFIG-FILE]" asks to try
+/// (the same without "--check"); nothing for any other command line.
+std::optional<std::vector<std::string>> CheckAskedFor(const std::vector<std::string>& arguments);
+
 }  // namespace listgen
 
 #endif  // LISTGEN_RUN_USAGE_H_

@@ -7,6 +7,15 @@ Cases:
                   while the transcript, the bulletin and the exit status are
                   what they are without the error stream
   good-board      a good board writes nothing to stderr
+  check           --check on the example board and on every board of the table: the
+                  real run's transcript, stderr and exit status, and no file changed
+  unwritable-directory  a new bulletin in a directory that is not writable: the run and
+                  --check name the directory, error 70
+  transcript-lost standard output on a full device: the bulletin written, exit 0, a
+                  warning; a broken pipe gets none
+  quiet-boards    the example board, the fuzz corpus's boards and the benchmark's
+                  generated boards write nothing to stderr; its shapes no warning
+                  about a mistake
   help-version    exactly --help and --version print to stdout, exit 0 and
                   touch no file; -h, /? and --help with a second word do not
   killed-run      a run killed while it waits to write its bulletin (a terminal
@@ -16,16 +25,18 @@ Cases:
 
 import os
 import re
+import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, SkipCase, TempDir,  # noqa: E402
+from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, RUN_TIMEOUT, SkipCase, TempDir,  # noqa: E402
                      cats_bytes, cfg_bytes, check_bulletin, check_exit, check_transcript,
                      clean_env, entry_failure_text, error_report_text, expected_transcript_lines,
-                     fms_bytes, glyphs, leftover_temporaries, main, read, run_pipe, stderr_lines,
+                     fms_bytes, glyphs, main, read, run_pipe, stderr_lines,
                      write)
 
 LF_HINT = ("its lines end in LF alone, so it reads as one single line; convert it to CR LF "
@@ -44,13 +55,22 @@ class Board:
     """One row of the table: the files of the board, the expected outcome."""
 
     def __init__(self, name, rc, stderr, cfg=None, cats=None, fms=None, setup=None,
-                 categories=CATEGORIES, files=FILES, screen=None, args=("LISTGEN.CFG",)):
+                 categories=CATEGORIES, files=FILES, screen=None, args=("LISTGEN.CFG",),
+                 env=None, written_only=False, names=None):
         self.name, self.rc, self.stderr = name, rc, stderr
+        # The failure comes from the writing itself, which --check does not do.
+        self.written_only = written_only
         self.cfg = cfg_lines(*GOOD_CFG) if cfg is None else cfg
         self.cats = cats_bytes() if cats is None else cats
         self.fms = fms_bytes() if fms is None else fms
         self.setup, self.categories, self.files = setup, categories, files
         self.screen, self.args = screen, list(args)
+        self.env = env or (lambda work: {})  # the variables the run gets, by its directory
+        self.names = names or {}  # the names the settings report shows, if not the usual
+
+    def run(self, listgen, work, check=False):
+        return run_pipe(listgen, (["--check"] if check else []) + self.args, work,
+                        env=clean_env(**self.env(os.path.realpath(work))))
 
 
 def dirs(n):
@@ -59,6 +79,72 @@ def dirs(n):
 
 def huge_total_files(size, count):
     return [(f"BIG{i}.ZIP", size, "GAM") for i in range(count)]
+
+
+def into_board_directory(work):
+    """Moves the board into work/bbs, so that a run from work is one started elsewhere."""
+    os.mkdir(os.path.join(work, "bbs"))
+    for name in os.listdir(work):
+        if name != "bbs":
+            os.rename(os.path.join(work, name), os.path.join(work, "bbs", name))
+
+
+BESIDE = ("no such file in the current directory, {work}, but one beside the configuration "
+          "file, in {work}/bbs: names are taken from the current directory{workdir}; run from "
+          "there or give full names")
+
+
+NEAR_MISS = ('CATDIR CATS.LST: category {category} has the code "{code}", which no line of '
+             "FMS.LST ends in, but {lines} in it but for letter case or blanks (the first: "
+             "{first}); make the code and the line endings agree byte for byte")
+WRONG_CASE = [(d, "utl" if c == "UTL" else c, t) for d, c, t in CATEGORIES]
+BLANK_AFTER = [(n, size, c + " " if c == "UTL" else c) for n, size, c in FILES]
+ALL_THREE = ("category 1 (Games and Puzzles, 3 lines), category 2 (Utilities, 2 lines), "
+             "category 4 (Business, Finance, 1 line)")
+
+
+def listing_of(line):
+    """A listing of FILES, each line made by `line`(name, size, code)."""
+    return b"".join(line(*f).encode() + b"\r\n" for f in FILES)
+
+
+def sizes_read(line):
+    """FILES with the sizes that columns 13 to 21 of their `line` give."""
+    def read_size(text):
+        digits = re.match(r"[ \t\n]*(\d*)", text[12:21]).group(1)
+        return int(digits or 0)
+    return [(n, read_size(line(n, size, c)), c) for n, size, c in FILES]
+
+
+def same_file_boards():
+    """OUTPUTFILE leads to each input through a link, a hard link, a case
+    variant and a drive mapping: the run ends before it writes."""
+    inputs = [("LISTGEN.CFG", "the configuration file LISTGEN.CFG"),
+              ("CATS.LST", "CATDIR CATS.LST"), ("FMS.LST", "FMSDIR FMS.LST")]
+    boards = []
+    for name, named in inputs:
+        def link(work, name=name):
+            os.symlink(name, os.path.join(work, "LINK.TXT"))
+
+        def hard_link(work, name=name):
+            os.link(os.path.join(work, name), os.path.join(work, "HARD.TXT"))
+
+        def lower_case(work, name=name):
+            os.rename(os.path.join(work, name), os.path.join(work, name.lower()))
+
+        ways = [("link", "LINK.TXT", "", link, None),
+                ("hard-link", "HARD.TXT", "", hard_link, None),
+                ("case-variant", name, f" ({name.lower()})", lower_case, None),
+                ("drive-mapping", "C:\\" + name, " ({work}/" + name + ")", None,
+                 lambda work: {"LISTGEN_DRIVE_C": work})]
+        for way, output, host, setup, env in ways:
+            cfg = cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE " + output)
+            boards.append(Board(
+                f"{name.lower()}-as-bulletin-by-{way}", 55,
+                [f"listgen: OUTPUTFILE {output}{host}: it is the same file as {named}, which "
+                 "the bulletin would replace; name a file of its own: error 55 (FILE IS OPEN)"],
+                cfg=cfg, setup=setup, env=env, screen=("error", 55, "FILE IS OPEN")))
+    return boards
 
 
 BOARDS = [
@@ -90,11 +176,35 @@ BOARDS = [
           cfg=cfg_lines("WORKDIR a\tb", *GOOD_CFG)),
     Board("codes-not-three-long", 0,
           [WARN + "CATDIR CATS.LST: 2 category codes are not 3 characters long, so no line "
-           'ending in a 3-character code matches them: "UTL " (category 2), "BUSY" (category 4)'],
+           'ending in a 3-character code matches them: "UTL " (category 2), "BUSY" (category 4)',
+           WARN + NEAR_MISS.format(category="2 (Utilities)", code="UTL ", lines="2 lines end",
+                                   first='line 7, ending in "UTL"')],
           cats=cats_bytes([("1", "GAM", "Games"), ("2", "UTL ", "Utilities"),
                            ("3", "COM", "Communications"), ("12", "BUSY", "Business")]),
           categories=[("1", "GAM", "Games"), ("2", "UTL ", "Utilities"),
                       ("3", "COM", "Communications"), ("12", "BUSY", "Business")]),
+    # A category that no line matches, while lines end in its code but for case or blanks.
+    Board("one-code-in-the-wrong-case", 0,
+          [WARN + NEAR_MISS.format(category='2 (Utilities)', code="utl", lines="2 lines end",
+                                   first='line 7, ending in "UTL"')],
+          cats=cats_bytes(WRONG_CASE), categories=WRONG_CASE),
+    Board("blank-after-the-code", 0,
+          [WARN + NEAR_MISS.format(category='2 (Utilities)', code="UTL", lines="2 lines end",
+                                   first='line 7, ending in "UTL "')],
+          fms=fms_bytes(BLANK_AFTER), files=BLANK_AFTER),
+    # Sizes outside columns 13 to 21: the byte totals come out 0 or wrong.
+    Board("sizes-shifted-right", 0,
+          [WARN + "FMSDIR FMS.LST: 6 counted lines hold no digit in columns 13 to 21, where the "
+           "size is read, but a number elsewhere (the first: line 1), so they add no bytes: "
+           + ALL_THREE + "; put each size right-aligned in columns 13 to 21"],
+          fms=listing_of(lambda n, size, c: f"{n:<12}{'':10}{size:>9} 01-02-93 A file {c}"),
+          files=sizes_read(lambda n, size, c: f"{n:<12}{'':10}{size:>9} 01-02-93 A file {c}")),
+    Board("sizes-after-tabs", 0,
+          [WARN + "FMSDIR FMS.LST: 6 counted lines hold a tab before column 22 (the first: line "
+           "1), so their sizes are not read from the columns they seem to stand in: " + ALL_THREE
+           + "; write these lines with spaces, not tabs, the size in columns 13 to 21"],
+          fms=listing_of(lambda n, size, c: f"{n}\t{size}\t01-02-93 A file {c}"),
+          files=sizes_read(lambda n, size, c: f"{n}\t{size}\t01-02-93 A file {c}")),
     Board("empty-category-list", 0,
           [WARN + "CATDIR CATS.LST: holds no category, so the bulletin lists none",
            WARN + "FMSDIR FMS.LST: none of its lines matched a category code (12 lines, 6 "
@@ -104,11 +214,32 @@ BOARDS = [
     Board("lower-case-codes", 0,
           [WARN + "FMSDIR FMS.LST: none of its lines matched a category code (12 lines, 6 "
            'skipped, 0 matched); the endings met most often: "GAM" (3 lines), "UTL" (2 lines), '
-           '"BUS" (1 line)'],
+           '"BUS" (1 line)',
+           WARN + NEAR_MISS.format(category="1 (Games and Puzzles)", code="gam",
+                                   lines="3 lines end", first='line 1, ending in "GAM"'),
+           WARN + NEAR_MISS.format(category="2 (Utilities)", code="utl", lines="2 lines end",
+                                   first='line 7, ending in "UTL"'),
+           WARN + NEAR_MISS.format(category="4 (Business, Finance)", code="bus",
+                                   lines="1 line ends", first='line 11, ending in "BUS"')],
           cats=cats_bytes([(d, c.lower(), t) for d, c, t in CATEGORIES]),
           categories=[(d, c.lower(), t) for d, c, t in CATEGORIES]),
-    Board("category-list-lf-only", 0, [WARN + "CATDIR CATS.LST: " + LF_HINT.format(path="CATS.LST")],
-          cats=cats_bytes(line_end="\n")),
+    # Quoted descriptions take the LFs after them: the records come out right.
+    Board("category-list-lf-only-quoted", 0, [], cats=cats_bytes(line_end="\n")),
+    Board("category-list-lf-only-unquoted", 62,
+          [WARN + "CATDIR CATS.LST: its lines end in LF alone, which ends no field, so its fields "
+           "run on across the lines until the list ends inside a record; convert it to CR LF "
+           "with: sed -i 's/$/\\r/' CATS.LST",
+           "listgen: CATDIR CATS.LST: the file ends inside record 3, which has 1 of its 3 fields: "
+           "error 62 (UNEXPECTED END OF FILE)"],
+          cats=b"1,GAM,Games\n2,UTL,Utilities\n3,COM,Communications\n",
+          screen=("error", 62, "UNEXPECTED END OF FILE")),
+    Board("utf8-description", 0,
+          [WARN + 'CATDIR CATS.LST: 1 description holds UTF-8 (the first: category 3, '
+           '"Caf\u251c\u2310 Talk"), which the bulletin shows as other letters; convert the list '
+           "to code page 437 with: iconv -f UTF-8 -t CP437 CATS.LST > CATS.LST.437 && "
+           "mv CATS.LST.437 CATS.LST"],
+          cats=cats_bytes([c if c[1] != "COM" else ("3", "COM", "Caf\u00c3\u00a9 Talk")
+                           for c in CATEGORIES])),
     Board("listing-lf-only", 0,
           [WARN + "FMSDIR FMS.LST: " + LF_HINT.format(path="FMS.LST"),
            WARN + "FMSDIR FMS.LST: none of its lines matched a category code (1 line, 0 skipped, "
@@ -147,7 +278,7 @@ BOARDS = [
     Board("config-not-found", 53, ["listgen: NOSUCH.CFG: file not found in {work}: error 53 (FILE NOT ACCESSABLE)"],
           args=["NOSUCH.CFG"], screen=("error", 53, "FILE NOT ACCESSABLE")),
     Board("config-line-too-long", 14,
-          ["listgen: LISTGEN.CFG: a line or field longer than 65536 characters: error 14 (OUT OF VARIABLE SPACE)"],
+          ["listgen: LISTGEN.CFG: line 1 is longer than 65536 characters: error 14 (OUT OF VARIABLE SPACE)"],
           cfg=b"WORKDIR " + b"x" * 70000 + b"\r\n" + cfg_lines(*GOOD_CFG),
           screen=("error", 14, "OUT OF VARIABLE SPACE")),
     Board("bulletin-directory-not-found", 76,
@@ -171,7 +302,7 @@ BOARDS = [
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE C:\\BULL.TXT"),
           screen=("error", 68, "DEVICE UNNAVAILABLE")),
     Board("record-of-two-fields", 62,
-          ["listgen: CATDIR CATS.LST: the file ends inside a record (three fields each): error 62 (UNEXPECTED END OF FILE)"],
+          ["listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields: error 62 (UNEXPECTED END OF FILE)"],
           cats=b'1,GAM,"Games"\r\n2,UTL\r\n', screen=("error", 62, "UNEXPECTED END OF FILE")),
     Board("too-many-categories", 9,
           ["listgen: CATDIR CATS.LST: more than 400 categories (the category table holds 400)"
@@ -198,7 +329,35 @@ BOARDS = [
           ['listgen: category 1 (Games): directory number "1234" is longer than 3 characters: '
            "error 15 (AT PGM-CTR {pgm_ctr})"],
           cats=cats_bytes([("1234", "GAM", "Games")]), screen=("error", 15, None)),
-]
+    # A scheduled run started in another directory.
+    Board("inputs-beside-the-configuration", 53,
+          [WARN + "CATDIR CATS.LST: " + BESIDE.format(work="{work}", workdir=" (WORKDIR changes "
+                                                                            "nothing)"),
+           WARN + "FMSDIR FMS.LST: " + BESIDE.format(work="{work}", workdir=" (WORKDIR changes "
+                                                                            "nothing)"),
+           "listgen: CATDIR CATS.LST: file not found in {work}"],
+          cfg=cfg_lines("WORKDIR .", *GOOD_CFG), setup=into_board_directory,
+          args=["bbs/LISTGEN.CFG"], screen=("entry", 1, "CATS.LST")),
+    Board("bulletin-beside-the-configuration", 0,
+          [WARN + "OUTPUTFILE BULLETIN.TXT: " + BESIDE.format(work="{work}", workdir="")],
+          cfg=cfg_lines("CATDIR BBS/CATS.LST", "FMSDIR BBS/FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
+          setup=into_board_directory, args=["bbs/LISTGEN.CFG"],
+          names={"cfg_name": "bbs/LISTGEN.CFG", "catdir": "BBS/CATS.LST",
+                 "fmsdir": "BBS/FMS.LST"}),
+    Board("bulletin-a-device", 61,
+          ["listgen: OUTPUTFILE /DEV/FULL (/dev/full): no space left on device: error 61 "
+           "(DISK IS FULL)"],
+          cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE /DEV/FULL"),
+          screen=("error", 61, "DISK IS FULL"), written_only=True),
+    Board("blank-last-line-in-category-list", 62,
+          ["listgen: CATDIR CATS.LST: the file ends inside record 5, which has 0 of its 3 fields: "
+           "error 62 (UNEXPECTED END OF FILE)"],
+          cats=cats_bytes() + b"   ", screen=("error", 62, "UNEXPECTED END OF FILE")),
+    Board("category-field-too-long", 14,
+          ["listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters: "
+           "error 14 (OUT OF VARIABLE SPACE)"],
+          cats=b'1,GAM,"Games"\r\n2,UTL,"' + b"U" * 70000, screen=("error", 14, "OUT OF VARIABLE SPACE")),
+] + same_file_boards()
 
 
 def write_board(work, board):
@@ -215,7 +374,8 @@ def check_screen(ck, result, board, what):
     text = result.out.decode("utf-8", "replace")
     if board.screen is None:
         check_transcript(ck, result.out, expected_transcript_lines(categories=board.categories,
-                                                                   files=board.files), what)
+                                                                   files=board.files,
+                                                                   **board.names), what)
     elif board.screen[0] == "entry":
         _, dots, value = board.screen
         ck.equal(text, entry_failure_text(dots, value), f"{what}: transcript")
@@ -236,11 +396,30 @@ def shown_location(transcript):
     return found.group(1).decode() if found else "(none on the screen)"
 
 
+def snapshot(work):
+    """Every name below `work` with what it holds: a file's bytes and mode, a
+    link's target, a directory's mode."""
+    found = {}
+    for root, dirs, names in os.walk(work):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                held = ("link", os.readlink(path))
+            elif stat.S_ISREG(info.st_mode):
+                held = ("file", read(path), info.st_mode, info.st_ino)
+            else:
+                held = ("other", info.st_mode)
+            found[os.path.relpath(path, work)] = held
+    return found
+
+
 def case_broken_boards(listgen, ck):
     for board in BOARDS:
         with TempDir() as work:
             write_board(work, board)
-            result = run_pipe(listgen, board.args, work)
+            before = snapshot(work)
+            result = board.run(listgen, work)
             what = board.name
             if not check_exit(ck, result, board.rc, what):
                 continue
@@ -248,13 +427,165 @@ def case_broken_boards(listgen, ck):
                         for line in board.stderr]
             ck.equal(stderr_lines(ck, result.err, what), expected, f"{what}: stderr")
             check_screen(ck, result, board, what)
+            after = snapshot(work)
             if board.rc == 0:
                 check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"), board.categories,
                                board.files)
-            else:
-                ck.equal(read(os.path.join(work, "BULLETIN.TXT")), OLD_BULLETIN,
-                         f"{what}: the old bulletin")
-            ck.equal(leftover_temporaries(work), [], f"{what}: temporary files left")
+                before.pop("BULLETIN.TXT", None)
+                after.pop("BULLETIN.TXT")
+            ck.equal(after, before, f"{what}: the files of the board (only a written bulletin "
+                                    "may change)")
+
+
+def example_board(work):
+    """The example board of the source tree, copied to `work`, run from there
+    as the README runs it."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    shutil.copytree(source, os.path.join(work, "examples"))
+    return ["examples/board/LISTGEN.CFG"]
+
+
+def case_check(listgen, ck):
+    """--check on the example board and on every board of the table: the same
+    transcript, stderr and exit status as the real run, and no file changed."""
+    boards = [Board("good", 0, [])] + BOARDS
+    for board in boards + [None]:
+        what = "example board" if board is None else board.name
+        runs = []
+        for check in (True, False):
+            with TempDir() as work:
+                if board is None:
+                    args = example_board(work)
+                    run = lambda: run_pipe(listgen, (["--check"] if check else []) + args, work)  # noqa: E731
+                else:
+                    write_board(work, board)
+                    run = lambda: board.run(listgen, work, check)  # noqa: E731
+                before = snapshot(work)
+                result = run()
+                if check:
+                    ck.equal(snapshot(work), before, f"{what}: the files after --check")
+                # The directory's name differs from one run to the other.
+                runs.append((result.rc, result.out.replace(work.encode(), b"{work}"),
+                             result.err.replace(os.path.realpath(work).encode(), b"{work}")))
+        if board is not None and board.written_only:
+            ck.equal(runs[0][0], 0, f"{what}: --check, which writes nothing, succeeds")
+            continue
+        ck.equal(runs[0], runs[1], f"{what}: --check and the real run (status, transcript, stderr)")
+
+
+def case_transcript_lost(listgen, ck):
+    """Standard output on a full device: the bulletin is written, exit 0, and
+    the error stream says that the transcript is incomplete; a reader that
+    leaves (a broken pipe) is no failure worth a word."""
+    if not os.path.exists("/dev/full"):
+        raise SkipCase("/dev/full missing")
+    with TempDir() as work:
+        write_board(work, Board("good", 0, []))
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            for what, target, stderr in (
+                    ("a full device", "/dev/full",
+                     [WARN + "standard output: what the run showed could not all be written "
+                      "(no space left on device)"]),
+                    ("a pipe whose reader left", write_end, [])):
+                with open(target, "wb", closefd=isinstance(target, str)) as out:
+                    p = subprocess.run([listgen, "LISTGEN.CFG"], cwd=work, env=clean_env(),
+                                       stdin=subprocess.DEVNULL, stdout=out,
+                                       stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+                ck.equal(p.returncode, 0, f"{what}: exit status")
+                ck.equal(stderr_lines(ck, p.stderr, what), stderr, f"{what}: stderr")
+                check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"))
+        finally:
+            os.close(write_end)
+
+
+NOBODY = 65534  # the user and group a root run hands the board to
+
+
+def case_unwritable_directory(listgen, ck):
+    """A new bulletin in a directory this user may not write: the run and
+    --check end with error 70 and name the directory; no file appears."""
+    with TempDir() as work:
+        board = os.path.join(work, "board")
+        os.mkdir(board)
+        write_board(board, Board("good", 0, []))
+        os.unlink(os.path.join(board, "BULLETIN.TXT"))
+        prepare = None
+        if os.geteuid() == 0:  # root writes any directory: run as another user
+            os.chmod(work, 0o755)
+            prepare = lambda: (os.setgroups([]), os.setgid(NOBODY), os.setuid(NOBODY))  # noqa: E731
+        os.chmod(board, 0o555)
+        before = snapshot(board)
+        expected = [f"listgen: OUTPUTFILE BULLETIN.TXT: the directory {os.path.realpath(board)} is "
+                    "not writable, so no new file can be made in it: error 70 (FILE LOCK)"]
+        for arguments in (["LISTGEN.CFG"], ["--check", "LISTGEN.CFG"]):
+            what = " ".join(arguments)
+            result = run_pipe(listgen, arguments, board, prepare=prepare)
+            if check_exit(ck, result, 70, what):
+                ck.equal(stderr_lines(ck, result.err, what), expected, f"{what}: stderr")
+            ck.equal(snapshot(board), before, f"{what}: the files of the board")
+
+
+# Words of the warnings about likely mistakes that a good board must never draw.
+MISTAKE_WORDS = ("columns 13 to 21", "tab before column 22", "but for letter case", "UTF-8",
+                 "beside the configuration file", "which ends no field", "the same file as",
+                 "could not all be written")
+
+
+def corpus_board(work, listing_name):
+    """A board made of the fuzz corpus: its category list and one of its board
+    listings, each without the bytes that only steer the fuzz target."""
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus")
+    cats = read(os.path.join(corpus, "category_list", "board_list"))
+    listing = read(os.path.join(corpus, "listing_scan", listing_name))
+    listing = listing.split(b"\\;")[-1]  # the codes the target takes first
+    write(os.path.join(work, "CATS.LST"), cats[:cats.rindex(b"\r\n") + 2])
+    write(os.path.join(work, "FMS.LST"), listing[:listing.rindex(b"\r\n") + 2])
+    write(os.path.join(work, "LISTGEN.CFG"), cfg_lines(*GOOD_CFG))
+    return ["LISTGEN.CFG"]
+
+
+def generated_board(tool, size, seed):
+    """A board of about `size` bytes that the benchmark's generator writes."""
+    def make(work):
+        subprocess.run([tool, work, str(size), str(seed)], check=True, stdout=subprocess.DEVNULL)
+        return [os.path.join(work, "LISTGEN.CFG")]
+    return make
+
+
+def case_quiet_boards(listgen, ck):
+    """Good boards stay silent on stderr: the example board, the fuzz corpus's
+    board listings, and the benchmark's generated boards (small ones, looked at
+    whole, and one past the size up to which the second look reads every
+    line). The benchmark's shapes draw none of the warnings about mistakes."""
+    bench = os.environ.get("LISTGEN_BENCH_DIR", os.path.join(os.path.dirname(listgen), "bench"))
+    board_tool = os.path.join(bench, "listgen_generate_board")
+    shape_tool = os.path.join(bench, "listgen_generate_shape")
+    if not (os.access(board_tool, os.X_OK) and os.access(shape_tool, os.X_OK)):
+        raise SkipCase(f"no benchmark generators in {bench}")
+    boards = [("example board", example_board)]
+    boards += [(f"corpus {name}", lambda work, name=name: corpus_board(work, name))
+               for name in ("board_listing", "board_listing_small_blocks",
+                            "board_listing_three_threads")]
+    boards += [(f"generated board, seed {seed}", generated_board(board_tool, 1000000, seed))
+               for seed in (1, 2, 3)]
+    boards.append(("generated board of 20 MB", generated_board(board_tool, 20000000, 4)))
+    for what, make in boards:
+        with TempDir() as work:
+            result = run_pipe(listgen, make(work), work)
+            if check_exit(ck, result, 0, what):
+                ck.equal(stderr_lines(ck, result.err, what), [], f"{what}: stderr")
+    shapes = ("short-lines", "separators", "one-inexact", "shared-codes", "lf-only", "early-eof",
+              "long-lines", "all-skipped", "no-match", "many-endings")
+    for shape in shapes:
+        with TempDir() as work:
+            subprocess.run([shape_tool, shape, work, "2000000"], check=True,
+                           stdout=subprocess.DEVNULL)
+            result = run_pipe(listgen, [os.path.join(work, "LISTGEN.CFG")], work)
+            said = [line for line in stderr_lines(ck, result.err, shape)
+                    if any(words in line for words in MISTAKE_WORDS)]
+            ck.equal(said, [], f"shape {shape}: warnings about mistakes")
 
 
 def case_good_board(listgen, ck):
@@ -282,7 +613,7 @@ def case_help_version(listgen, ck):
             after = {name: read(os.path.join(work, name)) for name in os.listdir(work)}
             ck.equal(after, before, f"{argument}: files of the current directory")
         help_text = run_pipe(listgen, ["--help"], work).out.decode()
-        for needed in ("man listgen", "Exit status: 0"):
+        for needed in ("man listgen", "Exit status: 0", "listgen --check [CONFIG-FILE]"):
             ck.expect(needed in help_text, f"--help does not mention {needed!r}: {help_text!r}")
         # Shorter than 5 characters: the default configuration, LISTGEN.CFG.
         for argument in ("-h", "/?"):
@@ -353,6 +684,10 @@ if __name__ == "__main__":
     sys.exit(main({
         "broken-boards": case_broken_boards,
         "good-board": case_good_board,
+        "check": case_check,
+        "quiet-boards": case_quiet_boards,
+        "unwritable-directory": case_unwritable_directory,
+        "transcript-lost": case_transcript_lost,
         "help-version": case_help_version,
         "killed-run": case_killed_run,
     }))

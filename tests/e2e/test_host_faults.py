@@ -332,10 +332,10 @@ def case_odd_catlist(listgen, ck):
     with TempDir() as work:
         expect_success(ck, run_board(listgen, work, cats=cats_bytes(line_end="\r")), work,
                        "category list with CR-only line ends")
-        # After a closing quote line feeds are skipped, so quoted records still read one by one.
+        # After a closing quote line feeds are skipped, so quoted records still read one by
+        # one, and the line ends need no word.
         expect_success(ck, run_board(listgen, work, cats=cats_bytes(line_end="\n")), work,
-                       "category list with LF-only line ends, quoted descriptions",
-                       stderr=LF_ONLY.format(what="CATDIR CATS.LST", path="CATS.LST"))
+                       "category list with LF-only line ends, quoted descriptions")
         # Unquoted, a lone LF is dropped inside the field: the fields run into each other
         # and the third record finds no second field (error 62).
         unquoted = b"".join(f"{d},{c},{t}\n".encode() for d, c, t in CATEGORIES[:3])

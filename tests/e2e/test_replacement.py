@@ -30,6 +30,7 @@ Cases:
 import fcntl
 import os
 import resource
+import re
 import signal
 import stat
 import subprocess
@@ -148,7 +149,9 @@ def case_terminated(listgen, ck):
                 continue  # the run was done before the signal came: nothing to judge
             ended += 1
             ck.equal(rc, -signal_number, f"{what}: the run ends by the signal")
-            ck.expect(bytes(out).endswith(b"\x1b[0m\x1b[?25h"),
+            # Restored, and the last row ended (CR LF, the LF made CR LF by the terminal):
+            # the shell's "Terminated" gets a line of its own.
+            ck.expect(re.search(rb"\x1b\[0m\x1b\[\?25h\r+\n\Z", bytes(out)),
                       f"{what}: the terminal is not restored at the end:\n{bytes(out)[-120:]!r}")
             expect_unchanged(ck, os.path.join(work, "BULLETIN.TXT"), OLD_BULLETIN, what)
         ck.expect(ended > 0, "every run was done before its signal came")

@@ -1,0 +1,289 @@
+#include "catalogue/listing_review.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "catalogue/fms_scan.h"
+#include "catalogue/listing_reader.h"
+#include "config/text_reader.h"
+#include "foundation/text.h"
+
+namespace listgen {
+namespace {
+
+constexpr std::size_t kHeadLength = 21;  // up to the end of the size field
+constexpr std::size_t kSizeStart = ListingTally::kSizeColumn - 1;
+constexpr std::size_t kCodeLength = 3;
+
+/// One line as the review sees it: its start (all of it, or as much as was
+/// kept of a very long one), its last characters and its length. Each trait
+/// is worked out only for the lines that need it.
+struct LineFacts {
+  std::string_view start;
+  std::string_view tail;
+  std::uint64_t length = 0;
+
+  /// The last 3 characters, or the whole line if shorter.
+  std::string_view ending() const {
+    return tail.substr(tail.size() - std::min(tail.size(), kCodeLength));
+  }
+  /// The tail without the blanks that end the line ("UTL " gives "UTL").
+  std::string_view before_blanks() const { return tail.substr(0, tail.find_last_not_of(' ') + 1); }
+};
+
+/// True when a word of digits alone stands in `text`, between blanks.
+bool HoldsNumber(std::string_view text) {
+  bool in_word = false;
+  bool digits_only = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (in_word && digits_only) return true;
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      digits_only = IsAsciiDigit(c);
+    } else if (!IsAsciiDigit(c)) {
+      digits_only = false;
+    }
+  }
+  return in_word && digits_only;
+}
+
+/// What a counted line says of its size.
+struct SizeTraits {
+  bool tab_in_head = false;
+  bool size_elsewhere = false;  ///< no digit in columns 13 to 21, a number elsewhere
+};
+
+SizeTraits SizeTraitsOf(std::string_view start) {
+  const std::string_view head = start.substr(0, kHeadLength);
+  // Without early exits, so that the compiler can look at all bytes at once.
+  unsigned tabs = 0;
+  unsigned digits = 0;
+  for (const char c : head) tabs |= c == '\t' ? 1u : 0u;
+  for (std::size_t i = kSizeStart; i < head.size(); ++i) digits |= IsAsciiDigit(head[i]) ? 1u : 0u;
+  return SizeTraits{tabs != 0, digits == 0 && HoldsNumber(start)};
+}
+
+constexpr std::size_t kTail = 64;
+
+LineFacts FactsOf(std::string_view line) {
+  return LineFacts{line, line.substr(line.size() - std::min(line.size(), kTail)), line.size()};
+}
+
+/// A line that runs over from one block into the next: kept whole up to a
+/// length no listing line of a board reaches, and beyond it its start and
+/// its tail only.
+class LineInPieces {
+ public:
+  bool started() const { return length_ > 0; }
+
+  void Add(std::string_view piece) {
+    length_ += piece.size();
+    start_.append(piece.substr(0, kLongestKept - std::min(start_.size(), kLongestKept)));
+    if (piece.size() >= kTail) {
+      tail_.assign(piece.substr(piece.size() - kTail));
+    } else {
+      tail_.append(piece);
+      if (tail_.size() > kTail) tail_.erase(0, tail_.size() - kTail);
+    }
+  }
+
+  /// The facts of the line, good until Clear.
+  LineFacts Facts() const { return LineFacts{start_, tail_, length_}; }
+
+  void Clear() {
+    length_ = 0;
+    start_.clear();
+    tail_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kLongestKept = 64 * 1024;
+  std::uint64_t length_ = 0;
+  std::string start_;
+  std::string tail_;  ///< the last kTail characters at most
+};
+
+/// Hands the facts of every line of the data that `next_block` gives (an
+/// empty block at its end) to `on_line`, lines split as the scan splits
+/// them. A window of a sample leaves out a last line that it does not see
+/// end, and one that starts inside a line passes over that line.
+template <typename NextBlock, typename OnLine>
+void ForEachLine(NextBlock&& next_block, OnLine&& on_line, bool window, bool starts_inside) {
+  LineInPieces pieces;
+  bool passing_over = starts_inside;
+  // Hands over the line that ends at `stop`, begun at `begin` or in a block before.
+  auto end_line = [&](const char* begin, const char* stop) {
+    const std::string_view rest(begin, static_cast<std::size_t>(stop - begin));
+    if (passing_over) return;
+    if (!pieces.started()) {
+      on_line(FactsOf(rest));
+      return;
+    }
+    pieces.Add(rest);
+    on_line(pieces.Facts());
+    pieces.Clear();
+  };
+  bool line_feed_may_follow = false;  // the last block ended in a CR
+  for (std::string_view block = next_block(); !block.empty(); block = next_block()) {
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    if (line_feed_may_follow && *p == kLineFeed) ++p;
+    line_feed_may_follow = false;
+    const char* line_start = p;
+    const char* mark = ForEachLineBreak(p, end, [&](const char* cr) {
+      end_line(line_start, cr);
+      passing_over = false;
+      line_start = cr + 1;
+      if (line_start == end) {
+        line_feed_may_follow = true;
+      } else if (*line_start == kLineFeed) {
+        ++line_start;
+      }
+      return true;
+    });
+    if (mark != nullptr) {
+      // The data ends at the mark, and so does a line begun before it.
+      if (line_start < mark || pieces.started()) end_line(line_start, mark);
+      return;
+    }
+    if (!passing_over && line_start < end) {
+      pieces.Add(std::string_view(line_start, static_cast<std::size_t>(end - line_start)));
+    }
+  }
+  if (!window && !passing_over && pieces.started()) {
+    on_line(pieces.Facts());
+  }
+}
+
+/// Looks at lines one by one, as the scan credits them, and notes their traits.
+class Reviewer {
+ public:
+  Reviewer(const CategoryTable& table, std::int64_t bound)
+      : last_(std::min(bound, CategoryTable::kLastSlot)), index_(table, last_) {
+    const auto slots = static_cast<std::size_t>(std::max<std::int64_t>(last_, 0)) + 1;
+    review_.size_elsewhere.resize(slots);
+    review_.tab_before_size_end.resize(slots);
+    review_.near_misses.resize(slots);
+    review_.near_miss_ending.resize(slots);
+    for (std::int64_t slot = 1; slot <= last_; ++slot) {
+      const Category& category = table[slot];
+      std::string code = UpperCase(category.CategoryCode);
+      TrimSpaces(code);
+      if (category.FileCount == 0 && code.size() == kCodeLength) {
+        near_codes_[code].push_back(slot);
+      }
+    }
+    size_by_code_.resize(index_.code_count());
+    tab_by_code_.resize(index_.code_count());
+  }
+
+  void Line(const LineFacts& line) {
+    ++number_;
+    const std::string_view ending = line.ending();
+    if (line.length > 0 && ending.back() == '.') return;  // counted nowhere
+    const int code = index_.CodeOf(CodeIndex::KeyOf(ending));
+    if (code == CodeIndex::kNoCode) {
+      if (!near_codes_.empty()) NearMiss(line);
+      return;
+    }
+    const auto at = static_cast<std::size_t>(code);
+    const SizeTraits size = SizeTraitsOf(line.start);
+    if (size.tab_in_head) Found(tab_by_code_[at], &review_.all_tab_before_size_end);
+    if (size.size_elsewhere) {
+      Found(size_by_code_[at], &review_.all_size_elsewhere);
+    }
+  }
+
+  bool found_any() const { return found_any_; }
+
+  /// What was found, spread from the codes to their slots.
+  ListingReview Result() {
+    const std::vector<int>& code_of_slot = index_.code_of_slot();
+    for (std::int64_t slot = 1; slot <= last_; ++slot) {
+      const int code = code_of_slot[static_cast<std::size_t>(slot)];
+      if (code == CodeIndex::kNoCode) continue;
+      const auto at = static_cast<std::size_t>(slot);
+      review_.size_elsewhere[at] = size_by_code_[static_cast<std::size_t>(code)];
+      review_.tab_before_size_end[at] = tab_by_code_[static_cast<std::size_t>(code)];
+    }
+    return review_;
+  }
+
+ private:
+  void Found(LinesFound& lines, LinesFound* all = nullptr) {
+    lines.Add(number_);
+    if (all != nullptr) all->Add(number_);
+    found_any_ = true;
+  }
+
+  void NearMiss(const LineFacts& line) {
+    const std::string_view kept = line.before_blanks();
+    if (kept.size() < kCodeLength) return;
+    const std::string_view ending = kept.substr(kept.size() - kCodeLength);
+    const auto slots = near_codes_.find(UpperCase(ending));
+    if (slots == near_codes_.end()) return;
+    for (std::int64_t slot : slots->second) {
+      const auto at = static_cast<std::size_t>(slot);
+      if (review_.near_misses[at].count == 0) {
+        review_.near_miss_ending[at] = std::string(ending).append(line.tail.substr(kept.size()));
+      }
+      Found(review_.near_misses[at]);
+    }
+  }
+
+  std::int64_t last_;
+  CodeIndex index_;
+  /// The slots with no file, by their code upper-cased without blanks.
+  std::map<std::string, std::vector<std::int64_t>> near_codes_;
+  std::vector<LinesFound> size_by_code_;
+  std::vector<LinesFound> tab_by_code_;
+  ListingReview review_;
+  std::uint64_t number_ = 0;
+  bool found_any_ = false;
+};
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::uint64_t kSampleWindows = 32;
+constexpr std::size_t kWindowSize = 32 * 1024;
+
+/// True when windows spread over the listing show a line with a trait.
+bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::int64_t bound) {
+  Reviewer reviewer(table, bound);
+  std::vector<char> buffer(kWindowSize);
+  for (std::uint64_t window = 0; window < kSampleWindows && !reviewer.found_any(); ++window) {
+    std::uint64_t offset = file.Size() / kSampleWindows * window;
+    bool read = false;
+    auto next_block = [&] {
+      if (read) return std::string_view();
+      read = true;
+      return std::string_view(buffer.data(), file.ReadAt(offset, buffer.data(), buffer.size()));
+    };
+    ForEachLine(
+        next_block, [&](const LineFacts& line) { reviewer.Line(line); }, true, window != 0);
+  }
+  return reviewer.found_any();
+}
+
+}  // namespace
+
+ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound) {
+  PositionalInput* at_offsets = file.AtOffsets();
+  if (at_offsets != nullptr && at_offsets->Size() > kWholeReviewLimit &&
+      !SampleShowsATrait(*at_offsets, table, bound)) {
+    return Reviewer(table, bound).Result();
+  }
+  Reviewer reviewer(table, bound);
+  std::vector<char> buffer(kBlockSize);
+  auto next_block = [&] {
+    return std::string_view(buffer.data(), file.Read(buffer.data(), buffer.size()));
+  };
+  ForEachLine(
+      next_block, [&](const LineFacts& line) { reviewer.Line(line); }, false, false);
+  return reviewer.Result();
+}
+
+}  // namespace listgen

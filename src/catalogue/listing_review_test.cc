@@ -1,0 +1,127 @@
+#include "catalogue/listing_review.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "test_support.h"
+
+namespace listgen {
+namespace {
+
+using testing::ListingLine;
+using testing::MemoryInputFile;
+
+/// A table of GAM, UTL (no file) and BUS (two slots).
+struct Table {
+  Table() {
+    const char* codes[] = {"GAM", "utl", "BUS", "BUS"};
+    for (std::int64_t slot = 1; slot <= 4; ++slot) {
+      table[slot].CategoryCode = codes[slot - 1];
+      table[slot].FileCount = slot == 2 ? 0 : 1;
+    }
+  }
+  CategoryTable table;
+};
+
+struct Found {
+  std::uint64_t count, first;
+  bool operator==(const Found&) const = default;
+};
+Found Of(const LinesFound& lines) { return {lines.count, lines.first}; }
+
+TEST(ReviewListing, FindsSizesOutsideTheirColumnsAndNearMissesLineByLine) {
+  const std::string good = ListingLine("DOOM.ZIP", 1000, "GAM") + "\r\n";
+  struct Case {
+    const char* what;
+    std::string listing;
+    Found size_elsewhere;  // of slot 1, GAM
+    Found tab;             // of slot 1
+    Found near_miss;       // of slot 2, utl
+    std::string ending;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"good lines", good + good, {0, 0}, {0, 0}, {0, 0}, ""},
+      {"a size moved right", good + "DOOM.ZIP              1000 01-02-93 GAM\r\n", {1, 2}, {0, 0},
+       {0, 0}, ""},
+      {"no size but a word of digits late in a long line",
+       "DOOM.ZIP     x" + std::string(300, 'y') + " 1234 " + std::string(100, 'z') + "GAM\r\n",
+       {1, 1}, {0, 0}, {0, 0}, ""},
+      {"no size, and no word of digits: a name with digits, a version", "DOOM2.ZIP  v2.1 GAM\r\n",
+       {0, 0}, {0, 0}, {0, 0}, ""},
+      {"only a code", "GAM\r\n", {0, 0}, {0, 0}, {0, 0}, ""},
+      {"a tab before column 22", good + "DOOM.ZIP\t1000\t01-02-93 GAM\r\n", {0, 0}, {1, 2},
+       {0, 0}, ""},
+      {"a tab after column 21", "DOOM.ZIP         1000\t01-02-93 GAM\r\n", {0, 0}, {0, 0},
+       {0, 0}, ""},
+      {"skipped lines are no counted lines", "DOOM.ZIP\t1000 GAM.\r\n", {0, 0}, {0, 0}, {0, 0}, ""},
+      {"endings in another case or with blanks",
+       good + ListingLine("PK.EXE", 5, "UTL") + "\r\n" + ListingLine("PK.EXE", 5, "Utl  ") + "\r\n",
+       {0, 0}, {0, 0}, {2, 2}, "UTL"},
+      {"the first near miss keeps its blanks", ListingLine("PK.EXE", 5, "UTL ") + "\r\n",
+       {0, 0}, {0, 0}, {1, 1}, "UTL "},
+      {"LF is no line end", "PK.EXE 1 UTL\nDOOM.ZIP\t1 GAM\r\n", {1, 1}, {0, 0}, {0, 0}, ""},
+      {"the data ends at the mark", good + "\x1A" "DOOM.ZIP\t1000 GAM\r\n", {0, 0}, {0, 0},
+       {0, 0}, ""},
+      {"a last line without a line end", good + "DOOM.ZIP\t1000 GAM", {0, 0}, {1, 2}, {0, 0}, ""},
+      {"empty lines count in the line numbers", "\r\n\r\nDOOM.ZIP\t1 GAM\r\n", {1, 3}, {1, 3},
+       {0, 0}, ""},
+  };
+  // clang-format on
+  Table table;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
+      MemoryInputFile file(c.listing, chunk);
+      const ListingReview review = ReviewListing(file, table.table, 4);
+      EXPECT_EQ(Of(review.size_elsewhere[1]), c.size_elsewhere) << "chunk " << chunk;
+      EXPECT_EQ(Of(review.tab_before_size_end[1]), c.tab) << "chunk " << chunk;
+      EXPECT_EQ(Of(review.near_misses[2]), c.near_miss) << "chunk " << chunk;
+      EXPECT_EQ(review.near_miss_ending[2], c.ending) << "chunk " << chunk;
+    }
+  }
+}
+
+TEST(ReviewListing, SlotsSharingACodeShareItsLinesWhichCountOnceInAll) {
+  Table table;
+  const std::string listing = "A.ZIP\t1 BUS\r\nB.ZIP\t2 BUS\r\nC.ZIP\t3 GAM\r\n";
+  MemoryInputFile file(listing);
+  const ListingReview review = ReviewListing(file, table.table, 4);
+  EXPECT_EQ(Of(review.tab_before_size_end[3]), (Found{2, 1}));
+  EXPECT_EQ(Of(review.tab_before_size_end[4]), (Found{2, 1}));
+  EXPECT_EQ(Of(review.all_tab_before_size_end), (Found{3, 1}));
+  EXPECT_EQ(Of(review.near_misses[1]), (Found{0, 0})) << "a slot with files has no near miss";
+}
+
+TEST(ReviewListing, ALargeListingIsLookedAtWholeWhereItsSampleShowsATrait) {
+  Table table;
+  const std::string good = ListingLine("DOOM.ZIP", 1000, "GAM") + "\r\n";
+  const std::string tabbed = "DOOM.ZIP\t1000\t01-02-93 GAM\r\n";
+  std::string clean, spread;  // spread: a tab line after every 999 good ones
+  std::uint64_t tabs = 0;
+  for (std::uint64_t line = 1; spread.size() <= kWholeReviewLimit; ++line) {
+    clean += good;
+    spread += line % 1000 == 0 ? (++tabs, tabbed) : good;
+  }
+  struct Case {
+    const char* what;
+    const std::string& listing;
+    std::uint64_t tabs;
+    std::uint64_t first;
+  };
+  const Case cases[] = {{"a clean large listing", clean, 0, 0},
+                        {"tab lines spread over it: every one counted", spread, tabs, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.listing.size(), kWholeReviewLimit);
+    MemoryInputFile file(c.listing, SIZE_MAX, true);
+    const ListingReview review = ReviewListing(file, table.table, 4);
+    EXPECT_EQ(Of(review.all_tab_before_size_end), (Found{c.tabs, c.first}));
+  }
+}
+
+}  // namespace
+}  // namespace listgen

@@ -1,0 +1,40 @@
+#include "config/relative_names.h"
+
+namespace listgen {
+namespace {
+
+/// Not empty and starting neither at a root nor at a drive.
+bool IsRelative(std::string_view name) {
+  const bool rooted = name.starts_with('\\') || name.starts_with('/');
+  const bool drive = name.size() >= 2 && name[1] == ':';
+  return !name.empty() && !rooted && !drive;
+}
+
+}  // namespace
+
+std::string ConfigurationDirectory(std::string_view config_file_name) {
+  const std::size_t separator = config_file_name.find_last_of("\\/");
+  if (separator != std::string_view::npos) {
+    return std::string(config_file_name.substr(0, separator + 1));
+  }
+  if (config_file_name.size() >= 2 && config_file_name[1] == ':') {
+    return std::string(config_file_name.substr(0, 2));
+  }
+  return {};
+}
+
+void NoteNameBesideConfiguration(RunState& state, std::string_view key, const std::string& value) {
+  const Settings& settings = state.settings;
+  const std::string directory = ConfigurationDirectory(settings.ConfigFileName);
+  if (directory.empty() || !IsRelative(value) || state.files.Locate(value).identity) return;
+  if (!state.files.Locate(directory + value).identity) return;
+  const std::string unused = settings.WORKDIR.empty() ? "" : " (WORKDIR changes nothing)";
+  state.diagnostics.Warn(NameOf(key, value) + ": no such file in the current directory, " +
+                         state.files.CurrentDirectory() +
+                         ", but one beside the configuration file, in " +
+                         state.files.Locate(settings.ConfigFileName).directory +
+                         ": names are taken from the current directory" + unused +
+                         "; run from there or give full names");
+}
+
+}  // namespace listgen

@@ -1,0 +1,20 @@
+#include "run/dry_run.h"
+
+namespace listgen {
+namespace {
+
+/// Takes the bulletin's bytes and keeps none of them.
+class DiscardedOutput : public OutputFile {
+ public:
+  void Write(std::string_view) override {}
+  void Commit() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> DryRunFileSystem::OpenForReplacing(const std::string& path) {
+  files_.CheckReplacing(path);
+  return std::make_unique<DiscardedOutput>();
+}
+
+}  // namespace listgen

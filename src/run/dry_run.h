@@ -1,0 +1,37 @@
+#ifndef LISTGEN_RUN_DRY_RUN_H_
+#define LISTGEN_RUN_DRY_RUN_H_
+
+#include <memory>
+#include <string>
+
+#include "foundation/file_system.h"
+
+namespace listgen {
+
+/// The files of a dry run: read through `files` as ever, while a file to be
+/// replaced is only checked, as opening it would check it, and what is
+/// written to it goes nowhere. So the run fails where a real one would fail
+/// before it writes, and creates, replaces and removes nothing.
+class DryRunFileSystem : public FileSystem {
+ public:
+  /// `files` must outlive it.
+  explicit DryRunFileSystem(FileSystem& files) : files_(files) {}
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
+    return files_.OpenForReading(path);
+  }
+  std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override;
+  void CheckReplacing(const std::string& path) override { files_.CheckReplacing(path); }
+  HostFile Locate(const std::string& path) override { return files_.Locate(path); }
+  std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
+  std::string FindFirstFile(const std::string& pattern) override {
+    return files_.FindFirstFile(pattern);
+  }
+
+ private:
+  FileSystem& files_;
+};
+
+}  // namespace listgen
+
+#endif  // LISTGEN_RUN_DRY_RUN_H_
