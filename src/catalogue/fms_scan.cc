@@ -288,8 +288,7 @@ class Stretches {
         total.Append(stretch.tally);
       } else {
         total.ContinueInOrder();
-        ListingReader reader(file, stretch.begin, stretch.end, options.block_size, nullptr,
-                             options.WindowFor(1));
+        ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
         met_end_mark =
             reader.ForEachLine([&](const ListingLine& line) { return total.Credit(line); });
         line_ends = reader.line_ends();
@@ -326,8 +325,7 @@ class Stretches {
     Stretch& stretch = stretches_[i];
     std::optional<ListingReader> reader;
     try {
-      reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled,
-                     options.WindowFor(ReadersAtOnce(options)));
+      reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled);
       bool stopped = false;
       stretch.met_end_mark = reader->ForEachLine([&](const ListingLine& line) {
         stopped = !stretch.tally.Credit(line);
@@ -393,9 +391,9 @@ class Stretches {
   LineEnds line_ends_;
 };
 
-/// The whole of a regular file in one pass, read at offsets to see it in place.
+/// The whole of a regular file in one pass, read at offsets.
 ListingReader OnePassAtOffsets(PositionalInput& file, const ScanOptions& options) {
-  return ListingReader(file, 0, UINT64_MAX, options.block_size, nullptr, options.WindowFor(1));
+  return ListingReader(file, 0, UINT64_MAX, options.block_size);
 }
 
 /// Credits every line of `reader` to `tally` in listing order; the line ends

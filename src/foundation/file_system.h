@@ -9,14 +9,6 @@
 
 namespace listgen {
 
-/// Bytes of a file seen in place in memory, without a copy, until destroyed.
-class MappedWindow {
- public:
-  virtual ~MappedWindow() = default;
-  /// The bytes from the offset the window was asked for.
-  virtual std::string_view bytes() const = 0;
-};
-
 /// A regular file of known size, read at any offset, by several threads at once.
 class PositionalInput {
  public:
@@ -25,13 +17,6 @@ class PositionalInput {
   /// Reads up to `size` bytes from `offset`; 0 at the physical end.
   /// A host failure raises its mapped error number.
   virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
-  /// Up to `size` bytes from `offset` seen in place: at least one unless the
-  /// file ends at `offset`, never more than the file holds as it is mapped.
-  /// nullptr where the file cannot be mapped; the reader then uses ReadAt.
-  /// A host failure raises its mapped error number.
-  virtual std::unique_ptr<MappedWindow> MapWindow(std::uint64_t /*offset*/, std::size_t /*size*/) {
-    return nullptr;
-  }
 };
 
 /// A file open for sequential reading; closed when destroyed.

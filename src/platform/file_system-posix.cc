@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -13,7 +12,6 @@
 #include "foundation/text.h"
 #include "platform/board_path.h"
 #include "platform/host_calls.h"
-#include "platform/mapped_window.h"
 #include "platform/path_failures.h"
 #include "platform/wildcard.h"
 
@@ -53,20 +51,6 @@ class PosixInputFile : public InputFile, public PositionalInput {
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     return Retried(
         [&] { return calls_.ReadAt(fd_, buffer, size, static_cast<off_t>(offset)); });
-  }
-
-  /// Maps no more than the file holds now, so a file that shrank since it
-  /// was opened is read to its present end, as ReadAt reads it. A file cut
-  /// shorter while a window of it is mapped still stops the process (SIGBUS):
-  /// windows are small and short-lived, and a listing is not cut in place
-  /// while a run reads it.
-  std::unique_ptr<MappedWindow> MapWindow(std::uint64_t offset, std::size_t size) override {
-    struct stat info {};
-    if (calls_.Fstat(fd_, &info) != 0) RaiseErrno(errno);
-    const auto held = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t available = offset < held ? held - offset : 0;
-    return MapFileWindow(fd_, offset,
-                         static_cast<std::size_t>(std::min<std::uint64_t>(size, available)));
   }
 
   std::string HostPath() const override { return host_path_; }

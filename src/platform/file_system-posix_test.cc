@@ -61,29 +61,6 @@ TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang
   }
 }
 
-// Windows show the bytes from any offset, across pages, and never more than
-// the file holds: one cut shorter after it was opened ends where it now ends.
-TEST(PosixInputs, MappedWindowsShowTheFileAsItNowIs) {
-  TempDir dir;
-  std::string bytes(10000, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 23);
-  const std::string path = dir.Write("FMS.LST", bytes);
-  auto files = MakePosixFileSystem(RealHostCalls());
-  auto file = files->OpenForReading(path);
-  PositionalInput* at_offsets = file->AtOffsets();
-  ASSERT_NE(at_offsets, nullptr);
-  for (std::uint64_t offset : {0u, 1u, 4095u, 4096u, 9999u}) {
-    auto window = at_offsets->MapWindow(offset, 5000);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->bytes(), std::string_view(bytes).substr(offset, 5000)) << offset;
-  }
-  ASSERT_EQ(::truncate(path.c_str(), 4100), 0);
-  EXPECT_EQ(at_offsets->Size(), 10000u);  // as seen when opened
-  EXPECT_EQ(at_offsets->MapWindow(4000, 5000)->bytes(), std::string_view(bytes).substr(4000, 100));
-  EXPECT_TRUE(at_offsets->MapWindow(4100, 5000)->bytes().empty());
-  EXPECT_TRUE(at_offsets->MapWindow(9000, 5000)->bytes().empty());
-}
-
 std::string ReadAll(InputFile& file) {
   std::string text(64, '\0');
   text.resize(file.Read(text.data(), text.size()));
