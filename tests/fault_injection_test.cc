@@ -222,29 +222,6 @@ TEST(FaultInjection, ReadingAtOffsetsFailsWithItsNumber) {
   }
 }
 
-// A listing cut shorter between the entry check and the scan is counted to
-// its present end, as one pass over the bytes left counts it.
-TEST(FaultInjection, AListingCutShorterAfterItWasOpenedIsCountedToItsPresentEnd) {
-  testing::TempDir dir;
-  const std::string kept = ListingLines("UTL", 300, 3000) + "CUT.ZIP  ";
-  const std::string path = dir.Write("FMS.LST", kept + "     5 UTL\r\n" + ListingLines("UTL", 300, 7));
-  auto files = MakePosixFileSystem(RealHostCalls());
-  auto listing = files->OpenForReading(path);
-  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept.size())), 0);
-  CategoryTable expected;
-  expected[1].CategoryCode = "UTL";
-  testing::MemoryInputFile cut(kept);
-  TallyListing(cut, expected, 1, ScanOptions{1});
-  for (unsigned threads : {1u, 3u}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    CategoryTable table;
-    table[1].CategoryCode = "UTL";
-    TallyListing(*listing, table, 1, ScanOptions{threads, 1, 1000});
-    EXPECT_EQ(table[1].FileCount, expected[1].FileCount);
-    EXPECT_EQ(table[1].ByteTotal, expected[1].ByteTotal);
-  }
-}
-
 TEST(FaultInjection, ErrnoMapping) {
   struct Case {
     int error;

@@ -4,6 +4,7 @@
 #include "foundation/failure.h"
 #include "foundation/number_text.h"
 #include "foundation/console.h"
+#include "foundation/unchanged_input.h"
 
 namespace listgen {
 namespace {
@@ -64,23 +65,26 @@ std::string ReadField(TextReader& reader) {
 }
 
 void ReadCategoryList(RunState& state) {
-  state.input.reset();
-  state.CategoryCount = 0;
-  state.input = state.files.OpenForReading(state.settings.CATDIR);
-  TextReader reader(*state.input);
-  while (!reader.AtEndOfData()) {
-    ++state.CategoryCount;
-    std::string dir_number = ReadField(reader);
-    std::string code = ReadField(reader);
-    std::string description = ReadField(reader);
-    if (code.find(',') != std::string::npos) continue;  // counted, slot left empty
-    Category& slot = state.table[state.CategoryCount];
-    slot.CategoryCode = std::move(code);
-    slot.DirNumber = std::move(dir_number);
-    slot.Description = std::move(description);
-  }
-  NoteLineEnds(state.diagnostics, NameOf("CATDIR", state.settings.CATDIR),
-               reader.line_ends(), state.input->HostPath());
+  LineEnds line_ends;
+  ReadUnchanged(state, state.settings.CATDIR, [&](InputFile& file) {
+    state.table = CategoryTable();
+    state.CategoryCount = 0;
+    TextReader reader(file);
+    while (!reader.AtEndOfData()) {
+      ++state.CategoryCount;
+      std::string dir_number = ReadField(reader);
+      std::string code = ReadField(reader);
+      std::string description = ReadField(reader);
+      if (code.find(',') != std::string::npos) continue;  // counted, slot left empty
+      Category& slot = state.table[state.CategoryCount];
+      slot.CategoryCode = std::move(code);
+      slot.DirNumber = std::move(dir_number);
+      slot.Description = std::move(description);
+    }
+    line_ends = reader.line_ends();
+  });
+  NoteLineEnds(state.diagnostics, NameOf("CATDIR", state.settings.CATDIR), line_ends,
+               state.input->HostPath());
   ShowReportLine(state.console, "Number of Categories to process ", ".................: ",
                  NumberText(static_cast<double>(state.CategoryCount)).substr(1));
   state.input.reset();

@@ -367,7 +367,7 @@ class Stretches {
                         std::size_t size) {
     while (size > 0) {
       const std::size_t got = file.ReadAt(offset, buffer, size);
-      if (got == 0) Raise(kInputPastEnd);
+      if (got == 0) RaiseChangedWhileRead();  // it ended before the size it was opened with
       offset += got;
       buffer += got;
       size -= got;
@@ -446,15 +446,17 @@ void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   }
 }
 
-void ScanFmsListing(RunState& state) {
+void ScanFmsListing(RunState& state, const ScanOptions& options) {
   Console& console = state.console;
   console.SetColour(13);
   console.PrintLine("   Compiling list, Categories without files will be skipped...");
   console.SetColour(15, 0);
 
-  state.input = state.files.OpenForReading(state.settings.FMSDIR);
   const std::int64_t bound = state.CategoryCount;
-  TallyListing(*state.input, state.table, bound, {}, &state.listing);
+  ReadUnchanged(state, state.settings.FMSDIR, [&](InputFile& file) {
+    state.listing = ListingSummary();
+    TallyListing(file, state.table, bound, options, &state.listing);
+  });
   state.listing.host_path = state.input->HostPath();
 
   state.TotalFiles = 0;

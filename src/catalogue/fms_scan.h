@@ -281,9 +281,10 @@ struct ScanOptions {
 void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
                   const ScanOptions& options = {}, ListingSummary* summary = nullptr);
 
-/// Counts files and bytes per category over the file listing, sums
-/// TotalFiles and prints the announcement line.
-void ScanFmsListing(RunState& state);
+/// Counts files and bytes per category over the file listing, read as
+/// `options` say, sums TotalFiles and prints the announcement line. A
+/// listing that changes while it is read is read again (ReadUnchanged).
+void ScanFmsListing(RunState& state, const ScanOptions& options = {});
 
 }  // namespace listgen
 

@@ -17,6 +17,7 @@
 
 #include "config/text_reader.h"
 #include "foundation/file_system.h"
+#include "foundation/unchanged_input.h"
 
 namespace listgen {
 
@@ -106,8 +107,11 @@ class ListingReader {
 
   static ListingLine WholeLine(const char* begin, const char* end);
   /// The next block of the data from offset_ on; empty at the physical end.
+  /// A file read at offsets that ends before the size it was opened with
+  /// changed while it was read.
   std::string_view NextBlock();
-  /// The byte at `offset`, or -1 past the end.
+  /// The byte at `offset`, which lies before the size the file was opened
+  /// with: a file that ends before it changed while it was read.
   int ByteAt(std::uint64_t offset);
   /// True when the byte before the range is not a line end: the range then
   /// starts inside a line that belongs to the range before it.
@@ -202,15 +206,21 @@ inline const char* ForEachLineBreak(const char* begin, const char* end, OnBreak&
 }
 
 inline std::string_view ListingReader::NextBlock() {
-  const std::size_t size = positional_ ? positional_->ReadAt(offset_, block_.get(), block_size_)
-                                       : sequential_->Read(block_.get(), block_size_);
+  std::size_t size = 0;
+  if (!positional_) {
+    size = sequential_->Read(block_.get(), block_size_);
+  } else if (size = positional_->ReadAt(offset_, block_.get(), block_size_);
+             size == 0 && offset_ < positional_->Size()) {
+    RaiseChangedWhileRead();  // the file is shorter than when it was opened
+  }
   offset_ += size;
   return std::string_view(block_.get(), size);
 }
 
 inline int ListingReader::ByteAt(std::uint64_t offset) {
   char byte = 0;
-  return positional_->ReadAt(offset, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+  if (positional_->ReadAt(offset, &byte, 1) == 0) RaiseChangedWhileRead();
+  return static_cast<unsigned char>(byte);
 }
 
 inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {

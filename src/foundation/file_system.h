@@ -19,6 +19,17 @@ class PositionalInput {
   virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
 };
 
+/// Which file an open file is and how it stands, as the host shows it of the
+/// open file itself: a write, a cut, or a new name put over it changes it.
+struct FileState {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  ///< when its bytes last changed, in ns since 1970
+  std::int64_t changed_ns = 0;   ///< when its bytes or its entry last changed
+  bool operator==(const FileState&) const = default;
+};
+
 /// A file open for sequential reading; closed when destroyed.
 class InputFile {
  public:
@@ -32,6 +43,19 @@ class InputFile {
   virtual PositionalInput* AtOffsets() { return nullptr; }
   /// The file's path as the host names it, for messages; empty when unknown.
   virtual std::string HostPath() const { return {}; }
+  /// The file's identity and state now. A file that cannot tell them (in
+  /// memory, a pipe) shows its size alone, or nothing. A host failure
+  /// raises its mapped error number.
+  virtual FileState State() {
+    FileState state;
+    if (PositionalInput* at_offsets = AtOffsets()) state.size = at_offsets->Size();
+    return state;
+  }
+  /// The state once the host's clock has moved past the file's last change,
+  /// so that any change from now on shows in State(). Waits for that a
+  /// clock tick at most, or the two seconds of a file system that keeps
+  /// whole seconds.
+  virtual FileState SettledState() { return State(); }
 };
 
 /// A file being written as a whole. A regular file is written beside its

@@ -1,9 +1,12 @@
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,6 +62,29 @@ TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang
     EXPECT_EQ(run.Row(1), " ERROR 53, FILE NOT ACCESSABLE");
     EXPECT_EQ(board.Bulletin(), "the last good bulletin\r\n");
   }
+}
+
+// The state is that of the open file: its size and times move with a write,
+// and the settled one is taken once the clock that file times come from has
+// moved past them, so that a write just after it shows.
+TEST(PosixInputs, TheStateOfAnOpenFileShowsEveryWriteAfterItSettled) {
+  TempDir dir;
+  const std::string path = dir.Write("FMS.LST", "ONE.ZIP 1 UTL\r\n");
+  auto files = MakePosixFileSystem(RealHostCalls());
+  auto file = files->OpenForReading(path);
+  const FileState settled = file->SettledState();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  EXPECT_LT(std::max(settled.modified_ns, settled.changed_ns),
+            std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+  EXPECT_EQ(settled.size, 15u);
+  EXPECT_EQ(file->State(), settled);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "TWO.ZIP 2 UTL\r\n";
+  const FileState written = file->State();
+  EXPECT_EQ(written.size, 30u);
+  EXPECT_GT(written.modified_ns, settled.modified_ns);
+  EXPECT_EQ(written.inode, settled.inode);
+  EXPECT_EQ(written.device, settled.device);
 }
 
 std::string ReadAll(InputFile& file) {

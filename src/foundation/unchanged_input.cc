@@ -1,0 +1,52 @@
+#include "foundation/unchanged_input.h"
+
+namespace listgen {
+namespace {
+
+constexpr char kChangedWhileRead[] = "the file changed while it was read";
+
+/// True when the open saw another size than the state taken since shows:
+/// a reading at offsets would stop at the size the open saw.
+bool SizeMovedSinceOpened(InputFile& file, const FileState& state) {
+  PositionalInput* at_offsets = file.AtOffsets();
+  return at_offsets != nullptr && at_offsets->Size() != state.size;
+}
+
+/// Reads `file` once; true when the reading counts.
+bool ReadOnce(InputFile& file, const std::function<void(InputFile&)>& read) {
+  const FileState before = file.SettledState();
+  if (SizeMovedSinceOpened(file, before)) return false;
+  try {
+    read(file);
+  } catch (const Failure& failure) {
+    if (IsChangeWhileRead(failure) || file.State() != before) return false;
+    throw;
+  }
+  return file.State() == before;
+}
+
+}  // namespace
+
+void RaiseChangedWhileRead(std::source_location where) {
+  Raise(kDeviceIoError, kChangedWhileRead, where);
+}
+
+bool IsChangeWhileRead(const Failure& failure) {
+  return failure.number() == kDeviceIoError && failure.detail() == kChangedWhileRead;
+}
+
+void ReadUnchanged(RunState& state, const std::string& path,
+                   const std::function<void(InputFile&)>& read) {
+  for (int attempt = 1;; ++attempt) {
+    state.input.reset();
+    state.input = state.files.OpenForReading(path);
+    if (ReadOnce(*state.input, read)) return;
+    if (attempt == kReadAttempts) {
+      Raise(kDeviceIoError,
+            std::string(kChangedWhileRead) + " (" + std::to_string(kReadAttempts) + " attempts)");
+    }
+    state.clock.Wait(kWaitsBeforeAttempts[attempt - 1]);
+  }
+}
+
+}  // namespace listgen
