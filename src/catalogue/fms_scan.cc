@@ -458,6 +458,7 @@ void ScanFmsListing(RunState& state, const ScanOptions& options) {
     TallyListing(file, state.table, bound, options, &state.listing);
   });
   state.listing.host_path = state.input->HostPath();
+  state.listing.bytes = state.input->State().size;
 
   state.TotalFiles = 0;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {

@@ -65,6 +65,7 @@ class CategoryTable {
 /// the error stream; it changes nothing on the screen or in the bulletin.
 struct ListingSummary {
   std::string host_path;      ///< the listing as the host names it, for messages
+  std::uint64_t bytes = 0;    ///< the listing's size as it was read
   std::uint64_t lines = 0;    ///< every line read up to the end of the data
   std::uint64_t skipped = 0;  ///< lines ending in "."
   std::uint64_t matched = 0;  ///< lines credited to at least one slot

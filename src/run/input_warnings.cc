@@ -51,6 +51,17 @@ void NoteListing(RunState& state) {
   const ListingSummary& listing = state.listing;
   const std::string what = NameOf("FMSDIR", state.settings.FMSDIR);
   NoteLineEnds(state.diagnostics, what, listing.line_ends, listing.host_path);
+  if (listing.lines == 0) {
+    state.diagnostics.Warn(
+        what +
+        (listing.bytes == 0
+             ? std::string(": is empty (0 bytes)")
+             : ": holds no line, as its first byte is the end-of-file mark (0x1A) and "
+               "none of its " +
+                   std::to_string(listing.bytes) + " bytes is read") +
+        ", so the bulletin lists no file");
+    return;
+  }
   if (listing.matched != 0 || listing.lines == listing.skipped) return;
   std::string endings;
   for (const auto& [code, lines] : listing.unmatched_codes) {

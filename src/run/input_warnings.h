@@ -10,9 +10,10 @@ namespace listgen {
 /// usual 3 characters can match them.
 void NoteCategoryCodes(RunState& state);
 
-/// Warns about a listing with LF line ends only, and about one whose lines
-/// (other than those skipped) matched no category at all, with its counts
-/// and the line endings met most often.
+/// Warns about a listing with LF line ends only, about one that holds no
+/// line (empty, or an end-of-file mark first), with its size, and about one
+/// whose lines (other than those skipped) matched no category at all, with
+/// its counts and the line endings met most often.
 void NoteListing(RunState& state);
 
 }  // namespace listgen
