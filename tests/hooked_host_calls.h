@@ -103,7 +103,7 @@ class HookedHostCalls : public HostCalls {
     return Fails("ReadLink", EIO) ? -1 : HostCalls::ReadLink(path, buffer, size);
   }
   int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
-    if (Fails("ListDirectory", EIO)) return EIO;
+    if (Fails("ListDirectory", EIO)) return errno;
     return HostCalls::ListDirectory(directory, names);
   }
 
@@ -117,13 +117,16 @@ class HookedHostCalls : public HostCalls {
 
  protected:
   /// Called before the `number`-th call (counted from 1), named `call`;
-  /// true fails it with `error`.
+  /// true fails it with `error`, or with what ErrorFor makes of it.
   virtual bool OnCall(int number, const char* call, int error) = 0;
+  /// The errno a failed call gets instead of the usual `error`.
+  virtual int ErrorFor(const char* /*call*/, int error) { return error; }
 
  private:
   bool Fails(const char* call, int error) {
     std::lock_guard<std::recursive_mutex> turn(mutex_);
     if (!OnCall(++count_, call, error)) return false;
+    error = ErrorFor(call, error);
     failed_call_ = call;
     failed_error_ = error;
     changed_before_failure_ = bulletin_changed_;

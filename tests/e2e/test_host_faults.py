@@ -38,11 +38,14 @@ Cases:
                            at its target, the link kept
   bulletin-permissions     an existing bulletin keeps its permission bits; a new one
                            gets 0666 less the umask
+  few-descriptors          `ulimit -n 4`: the entry check cannot look for the category
+                           list, 67 with the host's reason
 """
 
 import os
 import random
 import re
+import resource
 import stat
 import sys
 
@@ -674,6 +677,22 @@ def case_bulletin_permissions(listgen, ck):
         ck.equal(leftover_temporaries(work), [], "temporary files left")
 
 
+def case_few_descriptors(listgen, ck):
+    """With room for the standard streams and the configuration file alone,
+    the directory search cannot look: the host's reason ends the run, not the
+    entry check's not-found line."""
+    def four_descriptors():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+    with TempDir() as work:
+        args = board_with_old_bulletin(work)
+        result = run_pipe(listgen, args, work, prepare=four_descriptors)
+        expect_error(ck, result, 67, "ulimit -n 4")
+        ck.equal(stderr_lines(ck, result.err, "ulimit -n 4"),
+                 ["listgen: CATDIR CATS.LST: too many open files: error 67 (TOO MANY FILES OPEN)"],
+                 "ulimit -n 4: stderr")
+        expect_old_bulletin(ck, work, "ulimit -n 4")
+
+
 if __name__ == "__main__":
     sys.exit(main({
         "config-is-directory": case_config_is_directory,
@@ -698,4 +717,5 @@ if __name__ == "__main__":
         "bulletin-fails-midway": case_bulletin_fails_midway,
         "bulletin-symlink": case_bulletin_symlink,
         "bulletin-permissions": case_bulletin_permissions,
+        "few-descriptors": case_few_descriptors,
     }))
