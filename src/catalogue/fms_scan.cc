@@ -453,12 +453,12 @@ void ScanFmsListing(RunState& state, const ScanOptions& options) {
   console.SetColour(15, 0);
 
   const std::int64_t bound = state.CategoryCount;
-  ReadUnchanged(state, state.settings.FMSDIR, [&](InputFile& file) {
+  const FileState read_in = ReadUnchanged(state, state.settings.FMSDIR, [&](InputFile& file) {
     state.listing = ListingSummary();
     TallyListing(file, state.table, bound, options, &state.listing);
   });
   state.listing.host_path = state.input->HostPath();
-  state.listing.bytes = state.input->State().size;
+  state.listing.bytes = read_in.size;
 
   state.TotalFiles = 0;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {

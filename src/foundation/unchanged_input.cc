@@ -1,5 +1,7 @@
 #include "foundation/unchanged_input.h"
 
+#include <optional>
+
 namespace listgen {
 namespace {
 
@@ -12,17 +14,18 @@ bool SizeMovedSinceOpened(InputFile& file, const FileState& state) {
   return at_offsets != nullptr && at_offsets->Size() != state.size;
 }
 
-/// Reads `file` once; true when the reading counts.
-bool ReadOnce(InputFile& file, const std::function<void(InputFile&)>& read) {
+/// Reads `file` once; the state it was read in when the reading counts.
+std::optional<FileState> ReadOnce(InputFile& file, const std::function<void(InputFile&)>& read) {
   const FileState before = file.SettledState();
-  if (SizeMovedSinceOpened(file, before)) return false;
+  if (SizeMovedSinceOpened(file, before)) return std::nullopt;
   try {
     read(file);
   } catch (const Failure& failure) {
-    if (IsChangeWhileRead(failure) || file.State() != before) return false;
+    if (IsChangeWhileRead(failure) || file.State() != before) return std::nullopt;
     throw;
   }
-  return file.State() == before;
+  if (file.State() != before) return std::nullopt;
+  return before;
 }
 
 }  // namespace
@@ -35,12 +38,12 @@ bool IsChangeWhileRead(const Failure& failure) {
   return failure.number() == kDeviceIoError && failure.detail() == kChangedWhileRead;
 }
 
-void ReadUnchanged(RunState& state, const std::string& path,
-                   const std::function<void(InputFile&)>& read) {
+FileState ReadUnchanged(RunState& state, const std::string& path,
+                        const std::function<void(InputFile&)>& read) {
   for (int attempt = 1;; ++attempt) {
     state.input.reset();
     state.input = state.files.OpenForReading(path);
-    if (ReadOnce(*state.input, read)) return;
+    if (std::optional<FileState> read_in = ReadOnce(*state.input, read)) return *read_in;
     if (attempt == kReadAttempts) {
       Raise(kDeviceIoError,
             std::string(kChangedWhileRead) + " (" + std::to_string(kReadAttempts) + " attempts)");

@@ -33,8 +33,9 @@ bool IsChangeWhileRead(const Failure& failure);
 /// again after a wait, so `read` must begin by clearing what it fills. A
 /// failure of `read` on a file that did not change ends the run as it is.
 /// After kReadAttempts readings of a changing file it raises error 57.
-void ReadUnchanged(RunState& state, const std::string& path,
-                   const std::function<void(InputFile&)>& read);
+/// Returns the state the reading that counted was made on.
+FileState ReadUnchanged(RunState& state, const std::string& path,
+                        const std::function<void(InputFile&)>& read);
 
 }  // namespace listgen
 
