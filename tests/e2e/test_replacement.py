@@ -24,6 +24,9 @@ Cases:
                        each run ends (0 or 53), none hangs
   allocation-failure   every allocation failing from the n-th on, for each n up to a
                        whole run: the run ends with 0 or 7, never by an abort
+  blocked-terminal     SIGTERM to a run whose pseudo-terminal is stopped (XOFF), so that
+                       its writes wait: it dies of the signal within a second, the old
+                       bulletin stays
 """
 
 import fcntl
@@ -33,6 +36,7 @@ import signal
 import stat
 import subprocess
 import sys
+import termios
 import threading
 import time
 
@@ -356,6 +360,44 @@ def case_allocation_failure(listgen, ck):
         print(f"  allocation-failure: the last n ending in each way: {ends}")
 
 
+def case_blocked_terminal(listgen, ck):
+    """A terminal stopped by XOFF takes no byte: the run waits in its first
+    write to it, and a termination signal must still end it at once."""
+    with TempDir() as work:
+        args = board(work)
+        try:
+            master, slave = os.openpty()
+        except OSError as e:
+            raise SkipCase(f"no pseudo-terminal: {e}")
+        modes = termios.tcgetattr(slave)
+        modes[0] |= termios.IXON  # the terminal obeys XOFF (Ctrl-S)
+        termios.tcsetattr(slave, termios.TCSANOW, modes)
+        os.write(master, b"\x13")
+        proc = subprocess.Popen([listgen, *args], cwd=work, env=clean_env(TERM="xterm"),
+                                stdin=subprocess.DEVNULL, stdout=slave,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(slave)
+        try:
+            time.sleep(0.5)
+            ck.require(proc.poll() is None, f"the run did not wait on the stopped terminal "
+                                            f"(status {proc.returncode})")
+            sent = time.monotonic()
+            proc.send_signal(signal.SIGTERM)
+            try:
+                rc = proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                rc = proc.wait()
+                ck.expect(False, "SIGTERM did not end the run within 5 s")
+            took = time.monotonic() - sent
+            ck.expect(took < 1.0, f"the run took {took:.2f} s to end after SIGTERM")
+            ck.equal(rc, -signal.SIGTERM, "the run ends by the signal")
+            expect_unchanged(ck, os.path.join(work, "BULLETIN.TXT"), OLD_BULLETIN,
+                             "blocked terminal")
+        finally:
+            os.close(master)
+
+
 if __name__ == "__main__":
     sys.exit(main({
         "file-size-limit": case_file_size_limit,
@@ -369,4 +411,5 @@ if __name__ == "__main__":
         "long-path": case_long_path,
         "fifo-swapped": case_fifo_swapped,
         "allocation-failure": case_allocation_failure,
+        "blocked-terminal": case_blocked_terminal,
     }))
