@@ -67,7 +67,7 @@ std::string ReadField(TextReader& reader) {
 void ReadCategoryList(RunState& state) {
   LineEnds line_ends;
   ReadUnchanged(state, state.settings.CATDIR, [&](InputFile& file) {
-    state.table = CategoryTable();
+    state.table.Clear();
     state.CategoryCount = 0;
     TextReader reader(file);
     while (!reader.AtEndOfData()) {

@@ -50,6 +50,9 @@ class CategoryTable {
     CheckSlot(slot);
     return slots_[static_cast<std::size_t>(slot)];
   }
+  /// Empties every slot in place: a whole table is too large to be made
+  /// anew on the stack of a run under a tight memory limit.
+  void Clear() { slots_.fill(Category()); }
 
  private:
   static void CheckSlot(std::int64_t slot) {
