@@ -245,6 +245,26 @@ TEST(InputChange, AListingThatKeepsChangingIsError57AfterThreeReadings) {
   }
 }
 
+// A board that cuts its listing to nothing and writes it anew shows it
+// empty for a moment: an empty listing counts only at the third reading.
+TEST(InputChange, AnEmptyListingIsReadAgainBeforeItCounts) {
+  const Change filled{"written into the empty file", {WriteAt(kListing, 0)}, kListing};
+  for (const int at : {2, 5, 1000}) {
+    SCOPED_TRACE("written at read " + std::to_string(at));
+    testing::TempDir dir;
+    const std::string path = dir.Write("FMS.LST", "");
+    LastWrittenLongAgo(path);
+    ChangingHostCalls calls(path, filled, at);
+    ScanRun run(calls, path);
+    ASSERT_EQ(run.Scan(kReadings[0]), 0) << run.detail;
+    const bool written = calls.reads() >= at;
+    EXPECT_EQ(run.Counts(), CountsOfOnePass(written ? kListing : ""));
+    if (!written) {
+      EXPECT_EQ(run.clock.waits, (std::vector<milliseconds>{milliseconds(100), milliseconds(400)}));
+    }
+  }
+}
+
 TEST(InputChange, AListingCutShorterAfterItWasOpenedIsNoListing) {
   testing::TempDir dir;
   const std::string path = dir.Write("FMS.LST", kListing);

@@ -30,6 +30,13 @@ class MemoryInputFile : public InputFile, public PositionalInput {
 
   std::uint64_t Size() const override { return bytes_.size(); }
 
+  /// Its size, whether or not it is read at offsets.
+  FileState State() override {
+    FileState state;
+    state.size = bytes_.size();
+    return state;
+  }
+
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     if (offset >= bytes_.size()) return 0;
     const auto start = static_cast<std::size_t>(offset);

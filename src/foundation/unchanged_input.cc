@@ -43,7 +43,9 @@ FileState ReadUnchanged(RunState& state, const std::string& path,
   for (int attempt = 1;; ++attempt) {
     state.input.reset();
     state.input = state.files.OpenForReading(path);
-    if (std::optional<FileState> read_in = ReadOnce(*state.input, read)) return *read_in;
+    const std::optional<FileState> read_in = ReadOnce(*state.input, read);
+    // A file cut to nothing to be written anew is empty for a moment.
+    if (read_in && (read_in->size != 0 || attempt == kReadAttempts)) return *read_in;
     if (attempt == kReadAttempts) {
       Raise(kDeviceIoError,
             std::string(kChangedWhileRead) + " (" + std::to_string(kReadAttempts) + " attempts)");

@@ -32,7 +32,9 @@ bool IsChangeWhileRead(const Failure& failure);
 /// its size the one the open saw; otherwise the file is opened and read
 /// again after a wait, so `read` must begin by clearing what it fills. A
 /// failure of `read` on a file that did not change ends the run as it is.
-/// After kReadAttempts readings of a changing file it raises error 57.
+/// An empty file, as a file is for a moment when it is cut to nothing to be
+/// written anew, counts only at the last reading. After kReadAttempts
+/// readings of a changing file it raises error 57.
 /// Returns the state the reading that counted was made on.
 FileState ReadUnchanged(RunState& state, const std::string& path,
                         const std::function<void(InputFile&)>& read);
