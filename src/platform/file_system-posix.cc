@@ -64,10 +64,12 @@ class PosixInputFile : public InputFile, public PositionalInput {
   FileState State() override { return StateOf(Stat()); }
 
   FileState SettledState() override {
-    const std::chrono::nanoseconds wait = UntilSettled(Stat());
-    if (wait <= std::chrono::nanoseconds::zero()) return State();
-    std::this_thread::sleep_for(wait);
-    return State();
+    struct stat info = Stat();
+    if (const std::chrono::nanoseconds wait = UntilSettled(info); wait.count() > 0) {
+      std::this_thread::sleep_for(wait);
+      info = Stat();
+    }
+    return StateOf(info);
   }
 
  private:
