@@ -63,13 +63,13 @@ class PosixInputFile : public InputFile, public PositionalInput {
 
   FileState State() override { return StateOf(Stat()); }
 
+  /// Takes the state twice, the second time after the wait if there is one:
+  /// a run makes the same host calls however long it waited.
   FileState SettledState() override {
-    struct stat info = Stat();
-    if (const std::chrono::nanoseconds wait = UntilSettled(info); wait.count() > 0) {
+    if (const std::chrono::nanoseconds wait = UntilSettled(Stat()); wait.count() > 0) {
       std::this_thread::sleep_for(wait);
-      info = Stat();
     }
-    return StateOf(info);
+    return State();
   }
 
  private:

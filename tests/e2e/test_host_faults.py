@@ -47,6 +47,7 @@ import random
 import re
 import resource
 import stat
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -681,6 +682,9 @@ def case_few_descriptors(listgen, ck):
     """With room for the standard streams and the configuration file alone,
     the directory search cannot look: the host's reason ends the run, not the
     entry check's not-found line."""
+    if re.search(rb"lib[at]san", subprocess.run(["ldd", listgen], capture_output=True).stdout):
+        raise SkipCase("built with a sanitizer, whose reports need descriptors of their own")
+
     def four_descriptors():
         resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
     with TempDir() as work:
