@@ -45,14 +45,15 @@ cmake --build build-clang -j "$jobs"
 run_ctest clang build-clang -E '^fuzz_smoke$'
 
 # The scan's unit tests (Scan.*, ScanPhaseTest.*, ListingSummary.*, the fault
-# injection on a listing read by several threads) and its end-to-end cases on
-# listings large enough to be scanned in stretches on several threads.
+# injection on a listing read by several threads, a listing changed while
+# several threads read it) and its end-to-end cases on listings large enough
+# to be scanned in stretches on several threads.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLISTGEN_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 cmake --build build-tsan -j "$jobs" --target listgen listgen_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_ctest tsan build-tsan -R \
-  '^(Scan\.|ScanPhaseTest\.|ListingSummary\.|FaultInjection\.(ReadingAtOffsetsFailsWithItsNumber|AListingCutShorterAfterItWasOpenedIsCountedToItsPresentEnd)$|e2e\.large_listing\.)'
+  '^(Scan\.|ScanPhaseTest\.|ListingSummary\.|FaultInjection\.ReadingAtOffsetsFailsWithItsNumber$|InputChange\.AListing|e2e\.large_listing\.)'
 # ----------------------------------------------------------------------------------
 
 tests/windows/run.sh  # listgen.exe and its suite under Wine

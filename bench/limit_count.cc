@@ -1,10 +1,8 @@
 // listgen_limit: the limit for reading a listing on this machine. Counts the carriage
 // returns of a file and nothing else, with as many threads as the affinity mask allows,
-// each seeing its stretch through mapped windows read in order (2 MiB, smaller with more
-// than four threads so that all of them stay within 8 MiB) or, with more than eight
-// threads, reading it with pread into a page-aligned buffer (unmapping a window stalls
-// every other thread), comparing sixteen bytes at a time and summing the matches in
-// vector registers. listgen reads the same way and does its work on top.
+// each reading its stretch with pread into a page-aligned buffer of 128 KiB, comparing
+// sixteen bytes at a time and summing the matches in vector registers. listgen reads
+// the same way and does its work on top.
 //
 // With --tally it reads the same way and does the least work of a tally instead: for
 // each line of 3 characters or more that does not end in ".", one lookup of its last
@@ -19,7 +17,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +44,6 @@
 namespace {
 
 constexpr std::size_t kBlock = 128 * 1024;
-constexpr std::size_t kWindow = 2u << 20;
-constexpr std::size_t kMappedBudget = 4 * kWindow;
-constexpr unsigned kMostMappingThreads = 8;
 
 std::uint64_t CountCarriageReturns(const char* p, std::size_t size) {
   std::uint64_t count = 0;
@@ -194,7 +188,6 @@ int main(int argc, char** argv) {
   std::vector<Counts> totals(static_cast<std::size_t>(codes.count()));
   std::mutex totals_lock;
   std::atomic<bool> failed{false};
-  const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   auto count_stretch = [&](unsigned i) {
     auto* block = static_cast<char*>(::operator new(kBlock, std::align_val_t{4096}));
     std::vector<Counts> counts(totals.size());
@@ -208,18 +201,6 @@ int main(int argc, char** argv) {
     };
     const std::uint64_t end = size * (i + 1) / threads;
     std::uint64_t at = size * i / threads;
-    const std::size_t window_size = std::min(kWindow, kMappedBudget / threads);
-    while (threads <= kMostMappingThreads && at < end) {
-      const std::uint64_t lead = at % page;
-      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(window_size, end - at));
-      void* window = mmap(nullptr, length + lead, PROT_READ, MAP_PRIVATE, fd,
-                          static_cast<off_t>(at - lead));
-      if (window == MAP_FAILED) break;  // read on with pread
-      madvise(window, length + lead, MADV_SEQUENTIAL);
-      take(static_cast<const char*>(window) + lead, length);
-      munmap(window, length + lead);
-      at += length;
-    }
     while (at < end) {
       const ssize_t n = pread(fd, block, std::min<std::uint64_t>(kBlock, end - at),
                               static_cast<off_t>(at));

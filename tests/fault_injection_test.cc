@@ -194,15 +194,13 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
 }
 
 // A run reads at offsets only in listings of many megabytes; the scan of a
-// small one is made to do it here, through the host's files: in stretches,
-// copying each block, and in one pass through mapped windows (whose size
-// check can fail too).
+// small one is made to do it here, through the host's files: in one pass and
+// in stretches.
 TEST(FaultInjection, ReadingAtOffsetsFailsWithItsNumber) {
   testing::TempDir dir;
   const std::string path = dir.Write("FMS.LST", ListingLines("UTL", 200, 200000));
-  for (std::size_t window_size : {std::size_t{0}, std::size_t{4096}}) {
-    SCOPED_TRACE("window size " + std::to_string(window_size));
-    const unsigned threads = window_size == 0 ? 2 : 1;
+  for (unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
     int failed_reads = 0;
     for (int fail_at = 1;; ++fail_at) {
       SCOPED_TRACE("failing operation " + std::to_string(fail_at));
@@ -212,41 +210,15 @@ TEST(FaultInjection, ReadingAtOffsetsFailsWithItsNumber) {
       try {
         auto files = MakePosixFileSystem(calls);
         auto listing = files->OpenForReading(path);
-        TallyListing(*listing, table, 1, ScanOptions{threads, 1, 512, window_size});
+        TallyListing(*listing, table, 1, ScanOptions{threads, 1, 512});
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), ErrorNumberForErrno(calls.failed_error()));
       }
       if (!calls.failed()) break;
       EXPECT_TRUE(calls.still_open().empty());
-      if (calls.failed_call() == (window_size == 0 ? "ReadAt" : "Fstat")) ++failed_reads;
+      if (calls.failed_call() == std::string("ReadAt")) ++failed_reads;
     }
     EXPECT_GT(failed_reads, 1);
-  }
-}
-
-// A listing cut shorter between the entry check and the scan is counted to
-// its present end, as one pass over the bytes left counts it, whether its
-// windows are mapped or its blocks copied.
-TEST(FaultInjection, AListingCutShorterAfterItWasOpenedIsCountedToItsPresentEnd) {
-  testing::TempDir dir;
-  const std::string kept = ListingLines("UTL", 300, 3000) + "CUT.ZIP  ";
-  const std::string path = dir.Write("FMS.LST", kept + "     5 UTL\r\n" + ListingLines("UTL", 300, 7));
-  auto files = MakePosixFileSystem(RealHostCalls());
-  auto listing = files->OpenForReading(path);
-  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept.size())), 0);
-  CategoryTable expected;
-  expected[1].CategoryCode = "UTL";
-  testing::MemoryInputFile cut(kept);
-  TallyListing(cut, expected, 1, ScanOptions{1});
-  for (unsigned threads : {1u, 3u}) {
-    for (std::size_t window_size : {std::size_t{0}, std::size_t{4096}}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, window " + std::to_string(window_size));
-      CategoryTable table;
-      table[1].CategoryCode = "UTL";
-      TallyListing(*listing, table, 1, ScanOptions{threads, 1, 1000, window_size});
-      EXPECT_EQ(table[1].FileCount, expected[1].FileCount);
-      EXPECT_EQ(table[1].ByteTotal, expected[1].ByteTotal);
-    }
   }
 }
 

@@ -102,7 +102,7 @@ class HookedHostCalls : public HostCalls {
     return Fails("AccessAt", EIO) ? -1 : HostCalls::AccessAt(directory, name, mode);
   }
   int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
-    if (Fails("ListDirectoryAt", EIO)) return EIO;
+    if (Fails("ListDirectoryAt", EIO)) return errno;
     return HostCalls::ListDirectoryAt(directory, names);
   }
 
@@ -116,13 +116,16 @@ class HookedHostCalls : public HostCalls {
 
  protected:
   /// Called before the `number`-th call (counted from 1), named `call`;
-  /// true fails it with `error`.
+  /// true fails it with `error`, or with what ErrorFor makes of it.
   virtual bool OnCall(int number, const char* call, int error) = 0;
+  /// The errno a failed call gets instead of the usual `error`.
+  virtual int ErrorFor(const char* /*call*/, int error) { return error; }
 
  private:
   bool Fails(const char* call, int error) {
     std::lock_guard<std::recursive_mutex> turn(mutex_);
     if (!OnCall(++count_, call, error)) return false;
+    error = ErrorFor(call, error);
     failed_call_ = call;
     failed_error_ = error;
     changed_before_failure_ = bulletin_changed_;

@@ -173,7 +173,7 @@ TEST(ListingMemory, ThousandsOfDistinctEndingsInManyStretchesAreKeptInBoundedMem
   CategoryTable table;
   table[1].CategoryCode = "UTL";
   ManyEndingsListing listing(kLines);
-  ScanOptions options{4, 1, ListingReader::kBlockSize, 0};
+  ScanOptions options{4, 1, ListingReader::kBlockSize};
   options.stretches_per_thread = 64;
   ListingSummary summary;
   const std::size_t before = live_bytes;

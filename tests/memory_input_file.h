@@ -14,8 +14,7 @@ namespace listgen::testing {
 
 /// An input file over bytes in memory, handed out at most `chunk` bytes a
 /// read, as a slow device or a pipe would. A `regular` one also tells its
-/// size and reads at offsets, from several threads at once, and shows its
-/// bytes in place in windows of at most `chunk` bytes, as a mapped file.
+/// size and reads at offsets, from several threads at once.
 class MemoryInputFile : public InputFile, public PositionalInput {
  public:
   explicit MemoryInputFile(std::string bytes, std::size_t chunk = SIZE_MAX, bool regular = false)
@@ -31,6 +30,13 @@ class MemoryInputFile : public InputFile, public PositionalInput {
 
   std::uint64_t Size() const override { return bytes_.size(); }
 
+  /// Its size, whether or not it is read at offsets.
+  FileState State() override {
+    FileState state;
+    state.size = bytes_.size();
+    return state;
+  }
+
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     if (offset >= bytes_.size()) return 0;
     const auto start = static_cast<std::size_t>(offset);
@@ -39,22 +45,7 @@ class MemoryInputFile : public InputFile, public PositionalInput {
     return count;
   }
 
-  std::unique_ptr<MappedWindow> MapWindow(std::uint64_t offset, std::size_t size) override {
-    const std::string_view all(bytes_);
-    const auto start = static_cast<std::size_t>(std::min<std::uint64_t>(offset, all.size()));
-    return std::make_unique<Window>(all.substr(start, std::min(size, chunk_)));
-  }
-
  private:
-  class Window : public MappedWindow {
-   public:
-    explicit Window(std::string_view bytes) : bytes_(bytes) {}
-    std::string_view bytes() const override { return bytes_; }
-
-   private:
-    std::string_view bytes_;
-  };
-
   std::string bytes_;
   std::size_t chunk_;
   bool regular_;

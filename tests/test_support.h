@@ -71,10 +71,12 @@ class PhaseTest : public ::testing::Test {
   RunState state_{Platform{console_, *files_, clock_}};
 };
 
-/// The outcome of a run in-process: its exit status and its screen.
+/// The outcome of a run in-process: its exit status, its screen and what it
+/// wrote on the error stream.
 struct RunResult {
   int status = 0;
   std::unique_ptr<Console> console;
+  std::vector<std::string> error_lines;
   std::string Row(int row) const { return TrimmedRow(*console, row); }
 };
 

@@ -7,6 +7,7 @@
 #include "foundation/failure.h"
 #include "foundation/number_text.h"
 #include "foundation/console.h"
+#include "foundation/unchanged_input.h"
 
 namespace listgen {
 namespace {
@@ -93,9 +94,8 @@ void ReadRecords(RunState& state, TextReader& reader) {
 /// Warns about a list saved with LF line ends where that loses records: its
 /// reading failed, or it gave fewer records than it has lines. A list whose
 /// quoted descriptions take the LFs with them reads right and gets no word.
-void NoteLineFeeds(RunState& state, const TextReader& reader, bool failed) {
-  if (!reader.line_ends().LineFeedsOnly()) return;
-  const std::uint64_t lines = reader.lines_by_line_feed();
+void NoteLineFeeds(RunState& state, const LineEnds& line_ends, std::uint64_t lines, bool failed) {
+  if (!line_ends.LineFeedsOnly()) return;
   const auto records = static_cast<std::uint64_t>(state.CategoryCount);
   if (!failed && records >= lines) return;
   const std::string what = NameOf("CATDIR", state.settings.CATDIR);
@@ -151,18 +151,31 @@ void NoteUtf8Descriptions(RunState& state) {
 }  // namespace
 
 void ReadCategoryList(RunState& state) {
-  state.input.reset();
-  state.CategoryCount = 0;
-  state.input = state.files.OpenForReading(state.settings.CATDIR);
-  state.diagnostics.subject.host_path = state.input->HostPath();
-  TextReader reader(*state.input);
+  // What the reading that counted met of line ends, however it ended.
+  LineEnds line_ends;
+  std::uint64_t lines = 0;
   try {
-    ReadRecords(state, reader);
-  } catch (const Failure&) {
-    NoteLineFeeds(state, reader, true);
+    ReadUnchanged(state, state.settings.CATDIR, [&](InputFile& file) {
+      state.table.Clear();
+      state.CategoryCount = 0;
+      TextReader reader(file);
+      auto keep_line_ends = [&] {
+        line_ends = reader.line_ends();
+        lines = reader.lines_by_line_feed();
+      };
+      try {
+        ReadRecords(state, reader);
+      } catch (const Failure&) {
+        keep_line_ends();
+        throw;
+      }
+      keep_line_ends();
+    });
+  } catch (const Failure& failure) {
+    if (!IsChangeWhileRead(failure)) NoteLineFeeds(state, line_ends, lines, true);
     throw;
   }
-  NoteLineFeeds(state, reader, false);
+  NoteLineFeeds(state, line_ends, lines, false);
   NoteUtf8Descriptions(state);
   ShowReportLine(state.console, "Number of Categories to process ", ".................: ",
                  NumberText(static_cast<double>(state.CategoryCount)).substr(1));

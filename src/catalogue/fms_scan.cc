@@ -288,8 +288,7 @@ class Stretches {
         total.Append(stretch.tally);
       } else {
         total.ContinueInOrder();
-        ListingReader reader(file, stretch.begin, stretch.end, options.block_size, nullptr,
-                             options.WindowFor(1));
+        ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
         met_end_mark =
             reader.ForEachLine([&](const ListingLine& line) { return total.Credit(line); });
         line_ends = reader.line_ends();
@@ -326,8 +325,7 @@ class Stretches {
     Stretch& stretch = stretches_[i];
     std::optional<ListingReader> reader;
     try {
-      reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled,
-                     options.WindowFor(ReadersAtOnce(options)));
+      reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled);
       bool stopped = false;
       stretch.met_end_mark = reader->ForEachLine([&](const ListingLine& line) {
         stopped = !stretch.tally.Credit(line);
@@ -369,7 +367,7 @@ class Stretches {
                         std::size_t size) {
     while (size > 0) {
       const std::size_t got = file.ReadAt(offset, buffer, size);
-      if (got == 0) Raise(kInputPastEnd);
+      if (got == 0) RaiseChangedWhileRead();  // it ended before the size it was opened with
       offset += got;
       buffer += got;
       size -= got;
@@ -393,9 +391,9 @@ class Stretches {
   LineEnds line_ends_;
 };
 
-/// The whole of a regular file in one pass, read at offsets to see it in place.
+/// The whole of a regular file in one pass, read at offsets.
 ListingReader OnePassAtOffsets(PositionalInput& file, const ScanOptions& options) {
-  return ListingReader(file, 0, UINT64_MAX, options.block_size, nullptr, options.WindowFor(1));
+  return ListingReader(file, 0, UINT64_MAX, options.block_size);
 }
 
 /// Credits every line of `reader` to `tally` in listing order; the line ends
@@ -448,16 +446,19 @@ void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   }
 }
 
-void ScanFmsListing(RunState& state) {
+void ScanFmsListing(RunState& state, const ScanOptions& options) {
   Console& console = state.console;
   console.SetColour(13);
   console.PrintLine("   Compiling list, Categories without files will be skipped...");
   console.SetColour(15, 0);
 
-  state.input = state.files.OpenForReading(state.settings.FMSDIR);
   const std::int64_t bound = state.CategoryCount;
-  TallyListing(*state.input, state.table, bound, {}, &state.listing);
+  const FileState read_in = ReadUnchanged(state, state.settings.FMSDIR, [&](InputFile& file) {
+    state.listing = ListingSummary();
+    TallyListing(file, state.table, bound, options, &state.listing);
+  });
   state.listing.host_path = state.input->HostPath();
+  state.listing.bytes = read_in.size;
 
   state.TotalFiles = 0;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {

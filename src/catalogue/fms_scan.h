@@ -264,28 +264,11 @@ struct ScanOptions {
   /// No stretch of a parallel scan is smaller than this.
   std::uint64_t min_stretch = 16u << 20;
   std::size_t block_size = ListingReader::kBlockSize;
-  /// The mapped window of a reader of a file read at offsets, the largest
-  /// WindowFor gives; 0 copies every block.
-  std::size_t window_size = ListingReader::kWindowSize;
   /// A parallel scan cuts the listing into up to this many stretches for
   /// each thread, and a thread takes the next one when it is done: a
   /// processor that runs slower, or is taken by another program, then holds
   /// up the end by one small stretch, not by a whole share.
   unsigned stretches_per_thread = 4;
-
-  /// The mapped windows of all the readers at work at once stay within this,
-  /// so that memory does not grow with the number of threads.
-  std::size_t mapped_budget = 4 * ListingReader::kWindowSize;
-  /// Readers beyond this many at once copy their blocks: unmapping a window
-  /// interrupts every processor that runs one of the process's threads,
-  /// which with many threads costs more than the copy saves.
-  static constexpr std::size_t kMostMappingReaders = 8;
-
-  /// The window of each of `readers` readers at work at once; 0 copies.
-  std::size_t WindowFor(std::size_t readers) const {
-    if (readers > kMostMappingReaders) return 0;
-    return std::min(window_size, mapped_budget / std::max<std::size_t>(readers, 1));
-  }
 
   /// One thread for each processor the run may use.
   static unsigned DefaultScanThreads();
@@ -298,9 +281,10 @@ struct ScanOptions {
 void TallyListing(InputFile& file, CategoryTable& table, std::int64_t bound,
                   const ScanOptions& options = {}, ListingSummary* summary = nullptr);
 
-/// Counts files and bytes per category over the file listing, sums
-/// TotalFiles and prints the announcement line.
-void ScanFmsListing(RunState& state);
+/// Counts files and bytes per category over the file listing, read as
+/// `options` say, sums TotalFiles and prints the announcement line. A
+/// listing that changes while it is read is read again (ReadUnchanged).
+void ScanFmsListing(RunState& state, const ScanOptions& options = {});
 
 }  // namespace listgen
 

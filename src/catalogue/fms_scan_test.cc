@@ -28,7 +28,7 @@ struct Reading {
   std::size_t block = 1 << 16;
   unsigned threads = 1;
   std::uint64_t min_stretch = 1;
-  std::size_t window = 0;  // the mapped window; 0 copies every block
+  bool regular = false;  // read at offsets even on one thread
 };
 
 CategoryTable TableOf(const std::vector<std::string>& codes) {
@@ -70,11 +70,11 @@ void ExpectSameOutcome(const Outcome& scan, const Outcome& expected) {
 Outcome IndexedScan(const std::vector<std::string>& codes, const std::string& listing,
                     const Reading& reading = {}) {
   CategoryTable table = TableOf(codes);
-  MemoryInputFile file(listing, reading.chunk, reading.threads > 1 || reading.window != 0);
+  MemoryInputFile file(listing, reading.chunk, reading.threads > 1 || reading.regular);
   Outcome outcome;
   outcome.failure = testing::ErrorRaisedBy([&] {
     TallyListing(file, table, static_cast<std::int64_t>(codes.size()),
-                 ScanOptions{reading.threads, reading.min_stretch, reading.block, reading.window},
+                 ScanOptions{reading.threads, reading.min_stretch, reading.block},
                  &outcome.summary);
   });
   outcome.tallies = TalliesOf(table, codes.size());
@@ -91,8 +91,8 @@ Outcome SlotBySlotScan(const std::vector<std::string>& codes, const std::string&
 
 /// One pass against stretches split at every offset of `listing` (one byte
 /// a stretch) and against two and three stretches, small blocks included,
-/// each copied block by block and seen in mapped windows that end at every
-/// fifth byte, between blocks and inside them.
+/// each read whole and in reads that end at every fifth byte, between
+/// blocks and inside them; one thread reads in order and at offsets.
 void ExpectOnePassAtEveryBoundary(const std::vector<std::string>& codes,
                                   const std::string& listing) {
   const Outcome expected = SlotBySlotScan(codes, listing);
@@ -100,12 +100,13 @@ void ExpectOnePassAtEveryBoundary(const std::vector<std::string>& codes,
   const auto every_byte = static_cast<unsigned>(std::max<std::size_t>(listing.size(), 2));
   for (unsigned threads : {1u, 2u, 3u, every_byte}) {
     for (std::size_t block : {std::size_t{3}, std::size_t{1} << 16}) {
-      for (std::size_t window : {std::size_t{0}, std::size_t{5}}) {
+      for (std::size_t chunk : {Reading{}.chunk, std::size_t{5}}) {
         SCOPED_TRACE("threads " + std::to_string(threads) + ", block " + std::to_string(block) +
-                     ", window " + std::to_string(window));
-        const Reading reading{
-            .chunk = window == 0 ? Reading{}.chunk : window, .block = block, .threads = threads,
-            .window = window};
+                     ", chunk " + std::to_string(chunk));
+        const Reading reading{.chunk = chunk,
+                              .block = block,
+                              .threads = threads,
+                              .regular = chunk != Reading{}.chunk};
         ExpectSameOutcome(IndexedScan(codes, listing, reading), expected);
       }
     }

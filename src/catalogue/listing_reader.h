@@ -17,6 +17,7 @@
 
 #include "config/text_reader.h"
 #include "foundation/file_system.h"
+#include "foundation/unchanged_input.h"
 
 namespace listgen {
 
@@ -38,27 +39,24 @@ class ListingReader {
   static constexpr std::size_t kEndingLength = 3;
   /// Blocks start on a page, where the host copies into them fastest.
   static constexpr std::size_t kBlockAlignment = 4096;
-  /// A file read at offsets is seen through mapped windows of up to this
-  /// size, one at a time, where the host can map it: no copy, and memory
-  /// bounded whatever the file's size.
-  static constexpr std::size_t kWindowSize = 2 * 1024 * 1024;
 
   /// The whole file, read sequentially.
   explicit ListingReader(InputFile& file, std::size_t block_size = kBlockSize)
       : sequential_(&file), block_(NewBlock(block_size)), block_size_(block_size) {}
 
   /// The lines that start at offsets `begin` to `end` (excluded), read at
-  /// offsets (through mapped windows of `window_size` where the file can be
-  /// mapped); the last of them is followed past `end` to its line end.
+  /// offsets; the last of them is followed past `end` to its line end.
   /// Readers of adjacent ranges share out the lines. A range that starts
   /// inside a line running past its end has no line of its own. Reading
   /// stops at the next block once `cancelled` (when given) is set.
   ListingReader(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
-                std::size_t block_size = kBlockSize,
-                const std::atomic<bool>* cancelled = nullptr,
-                std::size_t window_size = kWindowSize)
-      : positional_(&file), block_size_(block_size), window_size_(window_size),
-        offset_(begin), end_(end), cancelled_(cancelled) {}
+                std::size_t block_size = kBlockSize, const std::atomic<bool>* cancelled = nullptr)
+      : positional_(&file),
+        block_(NewBlock(block_size)),
+        block_size_(block_size),
+        offset_(begin),
+        end_(end),
+        cancelled_(cancelled) {}
 
   /// Hands every line to `on_line` until it returns false; true when the
   /// end-of-file mark ended the data.
@@ -109,11 +107,11 @@ class ListingReader {
 
   static ListingLine WholeLine(const char* begin, const char* end);
   /// The next block of the data from offset_ on; empty at the physical end.
+  /// A file read at offsets that ends before the size it was opened with
+  /// changed while it was read.
   std::string_view NextBlock();
-  /// The next block of the mapped window, mapping the next window when this
-  /// one is used up; nullopt once the file cannot be mapped.
-  std::optional<std::string_view> NextMappedBlock();
-  /// The byte at `offset`, or -1 past the end.
+  /// The byte at `offset`, which lies before the size the file was opened
+  /// with: a file that ends before it changed while it was read.
   int ByteAt(std::uint64_t offset);
   /// True when the byte before the range is not a line end: the range then
   /// starts inside a line that belongs to the range before it.
@@ -122,11 +120,8 @@ class ListingReader {
 
   InputFile* sequential_ = nullptr;
   PositionalInput* positional_ = nullptr;
-  Block block_;  // for data that is copied: read in order, or not mapped
+  Block block_;
   std::size_t block_size_;
-  std::size_t window_size_ = 0;  // 0: copy every block
-  std::unique_ptr<MappedWindow> window_;
-  std::string_view unread_;  // what is left of the window
   std::uint64_t offset_ = 0;
   std::uint64_t end_ = UINT64_MAX;
   const std::atomic<bool>* cancelled_ = nullptr;
@@ -210,35 +205,22 @@ inline const char* ForEachLineBreak(const char* begin, const char* end, OnBreak&
   return nullptr;
 }
 
-inline std::optional<std::string_view> ListingReader::NextMappedBlock() {
-  if (unread_.empty()) {
-    window_.reset();  // one window at a time
-    window_ = positional_->MapWindow(offset_, std::max(window_size_, block_size_));
-    if (!window_) return std::nullopt;
-    unread_ = window_->bytes();
-  }
-  const std::string_view block = unread_.substr(0, block_size_);
-  unread_.remove_prefix(block.size());
-  return block;
-}
-
 inline std::string_view ListingReader::NextBlock() {
-  std::optional<std::string_view> mapped;
-  if (positional_ && window_size_ != 0) mapped = NextMappedBlock();
-  if (!mapped) {
-    window_size_ = 0;
-    if (!block_) block_ = NewBlock(block_size_);
-    const std::size_t size = positional_ ? positional_->ReadAt(offset_, block_.get(), block_size_)
-                                         : sequential_->Read(block_.get(), block_size_);
-    mapped = std::string_view(block_.get(), size);
+  std::size_t size = 0;
+  if (!positional_) {
+    size = sequential_->Read(block_.get(), block_size_);
+  } else if (size = positional_->ReadAt(offset_, block_.get(), block_size_);
+             size == 0 && offset_ < positional_->Size()) {
+    RaiseChangedWhileRead();  // the file is shorter than when it was opened
   }
-  offset_ += mapped->size();
-  return *mapped;
+  offset_ += size;
+  return std::string_view(block_.get(), size);
 }
 
 inline int ListingReader::ByteAt(std::uint64_t offset) {
   char byte = 0;
-  return positional_->ReadAt(offset, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+  if (positional_->ReadAt(offset, &byte, 1) == 0) RaiseChangedWhileRead();
+  return static_cast<unsigned char>(byte);
 }
 
 inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {

@@ -5,6 +5,7 @@
 #include "config/configuration_notes.h"
 #include "config/input_notes.h"
 #include "foundation/diagnostics.h"
+#include "foundation/unchanged_input.h"
 
 #include "foundation/text.h"
 #include "config/text_reader.h"
@@ -64,27 +65,31 @@ std::string_view ApplyConfigurationLine(std::string_view line, Settings& setting
 }
 
 void ReadConfiguration(RunState& state) {
-  const std::string& name = state.settings.ConfigFileName;
-  state.input = state.files.OpenForReading(name);
-  Subject& subject = state.diagnostics.subject;
-  subject.host_path = state.input->HostPath();
-  TextReader reader(*state.input);
-  for (int number = 1; !reader.AtEndOfData(); ++number) {
-    subject.line = number;
-    const std::string line = reader.ReadLine();
-    if (number == 1 && line.starts_with(kByteOrderMark)) {
-      state.diagnostics.Warn(Printable(name) +
-                             ": starts with a UTF-8 byte-order mark, which hides the key of "
-                             "its first line; save it without the mark");
+  const std::string name = state.settings.ConfigFileName;
+  const Diagnostics noted_before = state.diagnostics;
+  ReadUnchanged(state, name, [&](InputFile& file) {
+    state.settings = Settings();
+    state.settings.ConfigFileName = name;
+    state.diagnostics = noted_before;
+    Subject& subject = state.diagnostics.subject;
+    subject.host_path = file.HostPath();
+    TextReader reader(file);
+    for (int number = 1; !reader.AtEndOfData(); ++number) {
+      subject.line = number;
+      const std::string line = reader.ReadLine();
+      if (number == 1 && line.starts_with(kByteOrderMark)) {
+        state.diagnostics.Warn(Printable(name) +
+                               ": starts with a UTF-8 byte-order mark, which hides the key of "
+                               "its first line; save it without the mark");
+      }
+      const std::string_view key = ApplyConfigurationLine(line, state.settings);
+      if (!key.empty()) state.diagnostics.keys_read.emplace_back(key);
+      NoteConfigurationLine(state.diagnostics, Printable(name) + " line " + std::to_string(number),
+                            line, key);
     }
-    const std::string_view key = ApplyConfigurationLine(line, state.settings);
-    if (!key.empty()) state.diagnostics.keys_read.emplace_back(key);
-    NoteConfigurationLine(state.diagnostics, Printable(name) + " line " + std::to_string(number),
-                          line, key);
-  }
-  subject.line = 0;
-  NoteLineEnds(state.diagnostics, Printable(name), reader.line_ends(),
-               state.input->HostPath());
+    subject.line = 0;
+    NoteLineEnds(state.diagnostics, Printable(name), reader.line_ends(), file.HostPath());
+  });
 }
 
 std::string WhyEmpty(const RunState& state, std::string_view key) {

@@ -23,12 +23,28 @@ bool EntryExists(FileSystem& files, const std::string& value) {
   return !found.empty() && found == expected;
 }
 
+/// True for the host's failures that keep a search from looking at all, as
+/// opposed to those that say the file is not there or not to be had.
+bool KeepsTheSearchFromLooking(const Failure& failure) {
+  return failure.number() == kTooManyFiles || failure.number() == kDeviceIoError ||
+         failure.number() == kOutOfMemory;
+}
+
 /// Why the entry check does not find `value`, in the words the open gives.
-std::string WhyNotFound(const RunState& state, std::string_view key, const std::string& value) {
+/// When the open meets a host failure that also keeps the search from
+/// looking, the run ends with that failure, named after the setting.
+std::string WhyNotFound(RunState& state, std::string_view key, const std::string& value) {
   if (value.empty()) return WhyEmpty(state, key);
   try {
     state.files.OpenForReading(value);
   } catch (const Failure& failure) {
+    if (KeepsTheSearchFromLooking(failure)) {
+      Subject subject;
+      subject.setting = key;
+      subject.value = value;
+      state.diagnostics.subject = std::move(subject);
+      throw;
+    }
     if (std::string reason = failure.Reason(); !reason.empty()) return reason;
   }
   return "the directory search does not find it under this name (hidden files and directories "
@@ -48,9 +64,9 @@ bool CheckEntries(RunState& state) {
       {kKeyNames[1], &state.settings.CATDIR}, {kKeyNames[2], &state.settings.FMSDIR}};
   for (const auto& [key, value] : entries) {
     if (!EntryExists(state.files, *value)) {
+      const std::string why = WhyNotFound(state, key, *value);
       console.PrintLine(" No " + *value + " Found! ");
-      state.diagnostics.Fail(NameOf(key, *value) + ": " +
-                             WhyNotFound(state, key, *value));
+      state.diagnostics.Fail(NameOf(key, *value) + ": " + why);
       return false;
     }
     console.Print(".");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hooked_host_calls.h"
 #include "test_support.h"
 
 namespace listgen {
@@ -102,6 +103,53 @@ TEST_F(EntryCheckOnHostFilesTest, WhatPassesAndWhatDoesNot) {
   for (const Case& c : cases) {
     console_.Clear();
     EXPECT_EQ(Check(c.value, "FMS.LST"), c.passes) << c.value;
+  }
+}
+
+/// Host calls that fail every directory listing and every open with `error`,
+/// as a host out of descriptors or with a failing disk does.
+class LookingFailsHostCalls : public testing::HookedHostCalls {
+ public:
+  explicit LookingFailsHostCalls(int error) : error_(error) {}
+
+ private:
+  bool OnCall(int, const char* call, int) override {
+    const std::string name = call;
+    return name == "ListDirectory" || name == "Open" || name == "OpenAt";
+  }
+  int ErrorFor(const char*, int) override { return error_; }
+  int error_;
+};
+
+// A search that the host keeps from looking ends the run with the host's
+// number, named after the setting; one that looked and found nothing, or was
+// refused, keeps the check's own line.
+TEST(EntryCheckOnAFailingHost, AHostThatCannotLookGivesItsReasonNotTheNotFoundLine) {
+  struct Case {
+    int error;
+    int number;  // 0: the not-found line
+  };
+  const Case cases[] = {{EMFILE, kTooManyFiles}, {EIO, kDeviceIoError}, {EACCES, 0}};
+  testing::TempDir dir;
+  dir.Write("cats.lst", "");  // not its exact name: the listing of the directory is needed
+  testing::ScopedWorkingDirectory here(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    LookingFailsHostCalls calls(c.error);
+    auto files = MakePosixFileSystem(calls);
+    Console console;
+    testing::FixedClock clock;
+    RunState state(Platform{console, *files, clock});
+    state.settings.CATDIR = "CATS.LST";
+    state.settings.FMSDIR = "FMS.LST";
+    if (c.number == 0) {
+      EXPECT_FALSE(CheckEntries(state));
+      EXPECT_EQ(testing::TrimmedRow(console, 1), " Checking for valid Entries. No CATS.LST Found!");
+      continue;
+    }
+    EXPECT_EQ(testing::ErrorRaisedBy([&] { (void)CheckEntries(state); }), c.number);
+    EXPECT_EQ(state.diagnostics.subject.setting, "CATDIR");
+    EXPECT_EQ(state.diagnostics.subject.value, "CATS.LST");
   }
 }
 

@@ -1,6 +1,8 @@
 #ifndef LISTGEN_FOUNDATION_CLOCK_H_
 #define LISTGEN_FOUNDATION_CLOCK_H_
 
+#include <chrono>
+
 namespace listgen {
 
 struct Date {
@@ -9,11 +11,13 @@ struct Date {
   int day = 0;    // 1-31
 };
 
-/// Where the run takes today's date from.
+/// Where the run takes today's date from, and how it waits.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual Date Today() = 0;
+  /// Returns after `duration` has passed.
+  virtual void Wait(std::chrono::milliseconds duration) = 0;
 };
 
 }  // namespace listgen

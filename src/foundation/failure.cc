@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/memory_reserve.h"
+
 namespace listgen {
 
 Failure::Failure(int number, std::uint32_t location, std::string detail)
@@ -38,10 +40,12 @@ std::uint32_t LocationOf(const std::source_location& where) {
 }
 
 void Raise(int number, std::source_location where) {
+  KeepRoomToRaise();
   throw Failure(number, LocationOf(where));
 }
 
 void Raise(int number, std::string detail, std::source_location where) {
+  KeepRoomToRaise();
   throw Failure(number, LocationOf(where), std::move(detail));
 }
 

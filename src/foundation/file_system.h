@@ -11,14 +11,6 @@
 
 namespace listgen {
 
-/// Bytes of a file seen in place in memory, without a copy, until destroyed.
-class MappedWindow {
- public:
-  virtual ~MappedWindow() = default;
-  /// The bytes from the offset the window was asked for.
-  virtual std::string_view bytes() const = 0;
-};
-
 /// A regular file of known size, read at any offset, by several threads at once.
 class PositionalInput {
  public:
@@ -27,13 +19,17 @@ class PositionalInput {
   /// Reads up to `size` bytes from `offset`; 0 at the physical end.
   /// A host failure raises its mapped error number.
   virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
-  /// Up to `size` bytes from `offset` seen in place: at least one unless the
-  /// file ends at `offset`, never more than the file holds as it is mapped.
-  /// nullptr where the file cannot be mapped; the reader then uses ReadAt.
-  /// A host failure raises its mapped error number.
-  virtual std::unique_ptr<MappedWindow> MapWindow(std::uint64_t /*offset*/, std::size_t /*size*/) {
-    return nullptr;
-  }
+};
+
+/// Which file an open file is and how it stands, as the host shows it of the
+/// open file itself: a write, a cut, or a new name put over it changes it.
+struct FileState {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  ///< when its bytes last changed, in ns since 1970
+  std::int64_t changed_ns = 0;   ///< when its bytes or its entry last changed
+  bool operator==(const FileState&) const = default;
 };
 
 /// A file open for sequential reading; closed when destroyed.
@@ -49,6 +45,19 @@ class InputFile {
   virtual PositionalInput* AtOffsets() { return nullptr; }
   /// The file's path as the host names it, for messages; empty when unknown.
   virtual std::string HostPath() const { return {}; }
+  /// The file's identity and state now. A file that cannot tell them (in
+  /// memory, a pipe) shows its size alone, or nothing. A host failure
+  /// raises its mapped error number.
+  virtual FileState State() {
+    FileState state;
+    if (PositionalInput* at_offsets = AtOffsets()) state.size = at_offsets->Size();
+    return state;
+  }
+  /// The state once the host's clock has moved past the file's last change,
+  /// so that any change from now on shows in State(). Waits for that a
+  /// clock tick at most, or the two seconds of a file system that keeps
+  /// whole seconds.
+  virtual FileState SettledState() { return State(); }
 };
 
 /// A file being written as a whole. A regular file is written beside its

@@ -50,6 +50,9 @@ class CategoryTable {
     CheckSlot(slot);
     return slots_[static_cast<std::size_t>(slot)];
   }
+  /// Empties every slot in place: a whole table is too large to be made
+  /// anew on the stack of a run under a tight memory limit.
+  void Clear() { slots_.fill(Category()); }
 
  private:
   static void CheckSlot(std::int64_t slot) {
@@ -65,6 +68,7 @@ class CategoryTable {
 /// the error stream; it changes nothing on the screen or in the bulletin.
 struct ListingSummary {
   std::string host_path;      ///< the listing as the host names it, for messages
+  std::uint64_t bytes = 0;    ///< the listing's size as it was read
   std::uint64_t lines = 0;    ///< every line read up to the end of the data
   std::uint64_t skipped = 0;  ///< lines ending in "."
   std::uint64_t matched = 0;  ///< lines credited to at least one slot

@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,7 +18,6 @@
 #include "foundation/text.h"
 #include "platform/board_path.h"
 #include "platform/host_calls.h"
-#include "platform/mapped_window.h"
 #include "platform/path_walk-posix.h"
 #include "platform/replacement-posix.h"
 #include "platform/path_failures.h"
@@ -47,25 +49,70 @@ class PosixInputFile : public InputFile, public PositionalInput {
         [&] { return calls_.ReadAt(fd_, buffer, size, static_cast<off_t>(offset)); });
   }
 
-  /// Maps no more than the file holds now, so a file that shrank since it
-  /// was opened is read to its present end, as ReadAt reads it. A file cut
-  /// shorter while a window of it is mapped still stops the process (SIGBUS):
-  /// windows are small and short-lived, and a listing is not cut in place
-  /// while a run reads it.
-  std::unique_ptr<MappedWindow> MapWindow(std::uint64_t offset, std::size_t size) override {
-    struct stat info {};
-    if (calls_.Fstat(fd_, &info) != 0) RaiseErrno(errno);
-    const auto held = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t available = offset < held ? held - offset : 0;
-    return MapFileWindow(fd_, offset,
-                         static_cast<std::size_t>(std::min<std::uint64_t>(size, available)));
-  }
-
   std::string HostPath() const override { return host_path_; }
   /// Regular files of known size can be read at offsets.
   void SetSize(std::uint64_t size) { size_ = size; }
 
+  FileState State() override { return StateOf(Stat()); }
+
+  /// Takes the state twice, the second time after the wait if there is one:
+  /// a run makes the same host calls however long it waited.
+  FileState SettledState() override {
+    if (const std::chrono::nanoseconds wait = UntilSettled(Stat()); wait.count() > 0) {
+      std::this_thread::sleep_for(wait);
+    }
+    return State();
+  }
+
  private:
+  struct stat Stat() {
+    struct stat info {};
+    if (calls_.Fstat(fd_, &info) != 0) RaiseErrno(errno);
+    return info;
+  }
+
+  static std::int64_t Nanoseconds(const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+  }
+
+  static FileState StateOf(const struct stat& info) {
+    FileState state;
+    state.device = static_cast<std::uint64_t>(info.st_dev);
+    state.inode = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<std::uint64_t>(info.st_size);
+    state.modified_ns = Nanoseconds(info.st_mtim);
+    state.changed_ns = Nanoseconds(info.st_ctim);
+    return state;
+  }
+
+  /// How long until the clock that file times are taken from has moved past
+  /// the times of `info` (a file system that keeps whole seconds, or two, by
+  /// two seconds), so that a change after that gives other times; zero when
+  /// it has, or when the times lie so far ahead that waiting cannot help.
+  /// That clock moves in ticks and lags the time by up to one: the wait
+  /// includes a tick.
+  static std::chrono::nanoseconds UntilSettled(const struct stat& info) {
+    using std::chrono::nanoseconds;
+    constexpr std::int64_t kWholeSeconds = 2'000'000'000;
+    constexpr std::int64_t kLongestTick = 10'000'000;
+    const std::int64_t grain =
+        info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0 ? kWholeSeconds : 0;
+    timespec now{};
+    timespec tick{};
+    clock_gettime(kFileTimeClock, &now);
+    clock_getres(kFileTimeClock, &tick);
+    const std::int64_t latest = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
+    const std::int64_t remaining = latest + grain + 1 - Nanoseconds(now);
+    if (remaining <= 0 || remaining > grain + kLongestTick) return nanoseconds::zero();
+    return nanoseconds(remaining + std::min(Nanoseconds(tick), kLongestTick));
+  }
+
+#ifdef CLOCK_REALTIME_COARSE
+  static constexpr clockid_t kFileTimeClock = CLOCK_REALTIME_COARSE;  // as the kernel takes them
+#else
+  static constexpr clockid_t kFileTimeClock = CLOCK_REALTIME;
+#endif
+
   template <typename Call>
   static std::size_t Retried(Call&& call) {
     for (;;) {

@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -67,27 +70,27 @@ TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang
   }
 }
 
-// Windows show the bytes from any offset, across pages, and never more than
-// the file holds: one cut shorter after it was opened ends where it now ends.
-TEST(PosixInputs, MappedWindowsShowTheFileAsItNowIs) {
+// The state is that of the open file: its size and times move with a write,
+// and the settled one is taken once the clock that file times come from has
+// moved past them, so that a write just after it shows.
+TEST(PosixInputs, TheStateOfAnOpenFileShowsEveryWriteAfterItSettled) {
   TempDir dir;
-  std::string bytes(10000, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 23);
-  const std::string path = dir.Write("FMS.LST", bytes);
+  const std::string path = dir.Write("FMS.LST", "ONE.ZIP 1 UTL\r\n");
   auto files = MakePosixFileSystem(RealHostCalls());
   auto file = files->OpenForReading(path);
-  PositionalInput* at_offsets = file->AtOffsets();
-  ASSERT_NE(at_offsets, nullptr);
-  for (std::uint64_t offset : {0u, 1u, 4095u, 4096u, 9999u}) {
-    auto window = at_offsets->MapWindow(offset, 5000);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->bytes(), std::string_view(bytes).substr(offset, 5000)) << offset;
-  }
-  ASSERT_EQ(::truncate(path.c_str(), 4100), 0);
-  EXPECT_EQ(at_offsets->Size(), 10000u);  // as seen when opened
-  EXPECT_EQ(at_offsets->MapWindow(4000, 5000)->bytes(), std::string_view(bytes).substr(4000, 100));
-  EXPECT_TRUE(at_offsets->MapWindow(4100, 5000)->bytes().empty());
-  EXPECT_TRUE(at_offsets->MapWindow(9000, 5000)->bytes().empty());
+  const FileState settled = file->SettledState();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  EXPECT_LT(std::max(settled.modified_ns, settled.changed_ns),
+            std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+  EXPECT_EQ(settled.size, 15u);
+  EXPECT_EQ(file->State(), settled);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "TWO.ZIP 2 UTL\r\n";
+  const FileState written = file->State();
+  EXPECT_EQ(written.size, 30u);
+  EXPECT_GT(written.modified_ns, settled.modified_ns);
+  EXPECT_EQ(written.inode, settled.inode);
+  EXPECT_EQ(written.device, settled.device);
 }
 
 std::string ReadAll(InputFile& file) {

@@ -53,6 +53,24 @@ class Win32InputFile : public InputFile, public PositionalInput {
     return ReadFrom(&at, buffer, size);
   }
 
+  /// A disk file's volume and index, size, and times (in units of 100 ns).
+  FileState State() override {
+    if (!size_) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
+    if (!GetFileInformationByHandle(handle_, &info) ||
+        !GetFileInformationByHandleEx(handle_, FileBasicInfo, &times, sizeof times)) {
+      RaiseWin32Error(GetLastError());
+    }
+    FileState state;
+    state.device = info.dwVolumeSerialNumber;
+    state.inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+    state.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+    state.modified_ns = times.LastWriteTime.QuadPart * 100;
+    state.changed_ns = times.ChangeTime.QuadPart * 100;
+    return state;
+  }
+
  private:
   std::size_t ReadFrom(OVERLAPPED* at, char* buffer, std::size_t size) {
     DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));

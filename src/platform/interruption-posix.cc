@@ -1,5 +1,6 @@
 #include "platform/interruption.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
@@ -47,7 +48,21 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
   }
 }
 
-/// Only async-signal-safe calls: unlinkat, write, signal, pthread_sigmask, raise.
+/// Writes to the terminal `fd` what it takes at once, the pending bytes and
+/// then the restoring sequence: a terminal that nobody reads (stopped by
+/// XOFF, a full pseudo-terminal) takes nothing and must not hold the run.
+/// The descriptor is non-blocking for these writes only.
+void WriteWithoutWaiting(int fd, const char* pending, std::size_t pending_size) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  const bool blocking = (flags & O_NONBLOCK) == 0;
+  if (blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  if (pending != nullptr) WriteAll(fd, pending, pending_size);
+  WriteAll(fd, prepared.restore, prepared.restore_size);
+  if (blocking) ::fcntl(fd, F_SETFL, flags);
+}
+
+/// Only async-signal-safe calls: unlinkat, fcntl, write, signal, pthread_sigmask, raise.
 void OnTerminationSignal(int signal_number) {
   const int saved_errno = errno;
   if (!pthread_equal(pthread_self(), prepared.main_thread)) {
@@ -64,10 +79,7 @@ void OnTerminationSignal(int signal_number) {
     ::unlinkat(prepared.temporary_directory, prepared.temporary_name, 0);
   }
   if (prepared.terminal >= 0) {
-    if (const char* pending = prepared.pending.load()) {
-      WriteAll(prepared.terminal, pending, prepared.pending_size.load());
-    }
-    WriteAll(prepared.terminal, prepared.restore, prepared.restore_size);
+    WriteWithoutWaiting(prepared.terminal, prepared.pending.load(), prepared.pending_size.load());
   }
   ::signal(signal_number, SIG_DFL);
   sigset_t only;

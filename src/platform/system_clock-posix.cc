@@ -1,5 +1,7 @@
 #include <time.h>
 
+#include <thread>
+
 #include "platform/system_clock.h"
 
 namespace listgen {
@@ -13,6 +15,7 @@ class PosixClock : public Clock {
     ::localtime_r(&now, &local);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
+  void Wait(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <thread>
+
 #include "platform/system_clock.h"
 
 namespace listgen {
@@ -12,6 +14,7 @@ class Win32Clock : public Clock {
     GetLocalTime(&local);
     return Date{local.wYear, local.wMonth, local.wDay};
   }
+  void Wait(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 };
 
 }  // namespace

@@ -111,9 +111,7 @@ std::string FailureLine(const RunState& state, const Failure& failure) {
   }
   if (subject.setting.empty() && subject.value.empty()) return Reason(state, failure) + number;
   // The listing's scan opens its file itself: the open input names it.
-  const std::string host_path =
-      subject.host_path.empty() && state.input ? state.input->HostPath() : subject.host_path;
-  return NameOf(subject.setting, subject.value, host_path) + ": " + Reason(state, failure) + number;
+  return NameOf(subject.setting, subject.value, subject.host_path) + ": " + Reason(state, failure) + number;
 }
 
 }  // namespace listgen

@@ -104,6 +104,37 @@ void NoteReview(RunState& state, const std::string& what) {
   NoteNearMisses(state, review);
 }
 
+/// Warns about a listing that holds no line: empty, or an end-of-file mark
+/// first. True when it did, as nothing else can be said of such a listing.
+bool NoteEmptyListing(RunState& state, const std::string& what) {
+  const ListingSummary& listing = state.listing;
+  if (listing.lines != 0) return false;
+  state.diagnostics.Warn(
+      what +
+      (listing.bytes == 0
+           ? std::string(": is empty (0 bytes)")
+           : ": holds no line, as its first byte is the end-of-file mark (0x1A) and "
+             "none of its " +
+                 std::to_string(listing.bytes) + " bytes is read") +
+      ", so the bulletin lists no file");
+  return true;
+}
+
+/// Warns about a listing whose lines, but those skipped, matched no category
+/// at all, with its counts and the line endings met most often.
+void NoteNothingMatched(RunState& state, const std::string& what) {
+  const ListingSummary& listing = state.listing;
+  if (listing.matched != 0 || listing.lines == listing.skipped) return;
+  std::string endings;
+  for (const auto& [code, lines] : listing.unmatched_codes) {
+    endings += std::string(endings.empty() ? "" : ", ") + "\"" + Printable(code) + "\" (" +
+               Lines(lines) + ")";
+  }
+  state.diagnostics.Warn(what + ": none of its lines matched a category code (" +
+                         Lines(listing.lines) + ", " + std::to_string(listing.skipped) +
+                         " skipped, 0 matched); the endings met most often: " + endings);
+}
+
 }  // namespace
 
 void NoteCategoryCodes(RunState& state) {
@@ -139,16 +170,8 @@ void NoteListing(RunState& state) {
   const ListingSummary& listing = state.listing;
   const std::string what = NameOf("FMSDIR", state.settings.FMSDIR);
   NoteLineEnds(state.diagnostics, what, listing.line_ends, listing.host_path);
-  if (listing.matched == 0 && listing.lines != listing.skipped) {
-    std::string endings;
-    for (const auto& [code, lines] : listing.unmatched_codes) {
-      endings += std::string(endings.empty() ? "" : ", ") + "\"" + Printable(code) + "\" (" +
-                 Lines(lines) + ")";
-    }
-    state.diagnostics.Warn(what + ": none of its lines matched a category code (" +
-                           Lines(listing.lines) + ", " + std::to_string(listing.skipped) +
-                           " skipped, 0 matched); the endings met most often: " + endings);
-  }
+  if (NoteEmptyListing(state, what)) return;
+  NoteNothingMatched(state, what);
   NoteReview(state, what);
 }
 

@@ -10,12 +10,13 @@ namespace listgen {
 /// usual 3 characters can match them.
 void NoteCategoryCodes(RunState& state);
 
-/// Warns about a listing with LF line ends only; about one whose lines
-/// (other than those skipped) matched no category at all, with its counts
-/// and the line endings met most often; and about what a second look at
-/// its lines finds: sizes that stand outside columns 13 to 21 or behind a
-/// tab, and categories with no file whose code lines end in but for letter
-/// case and blanks.
+/// Warns about a listing with LF line ends only; about one that holds no
+/// line (empty, or an end-of-file mark first), with its size; about one
+/// whose lines (other than those skipped) matched no category at all, with
+/// its counts and the line endings met most often; and about what a second
+/// look at its lines finds: sizes that stand outside columns 13 to 21 or
+/// behind a tab, and categories with no file whose code lines end in but
+/// for letter case and blanks.
 void NoteListing(RunState& state);
 
 }  // namespace listgen

@@ -8,6 +8,7 @@
 
 #include "foundation/diagnostics.h"
 #include "foundation/failure.h"
+#include "foundation/memory_reserve.h"
 #include "platform/host_program.h"
 #include "platform/interruption.h"
 #include "platform/system_clock.h"
@@ -49,6 +50,7 @@ int BeforeTheTrap(Run&& run) {
 
 int main(int argc, char** argv) {
   return BeforeTheTrap([&] {
+    if (!listgen::HoldMemoryReserve()) return LastResortWithoutScreen(listgen::kOutOfMemory);
     listgen::ProtectStandardStreams();
     std::vector<std::string> arguments = listgen::CommandLine(argc, argv);
     if (auto information = listgen::InformationAskedFor(arguments)) {

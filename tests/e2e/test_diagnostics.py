@@ -245,6 +245,14 @@ BOARDS = [
            WARN + "FMSDIR FMS.LST: none of its lines matched a category code (1 line, 0 skipped, "
            '0 matched); the endings met most often: "e.\\n" (1 line)'],
           fms=fms_bytes(line_end="\n"), files=[]),
+    Board("empty-listing", 0,
+          [WARN + "FMSDIR FMS.LST: is empty (0 bytes), so the bulletin lists no file"],
+          fms=b"", files=[]),
+    Board("listing-starting-with-the-end-mark", 0,
+          [WARN + "FMSDIR FMS.LST: holds no line, as its first byte is the end-of-file mark "
+           f"(0x1A) and none of its {1 + len(fms_bytes())} bytes is read, so the bulletin lists "
+           "no file"],
+          fms=b"\x1a" + fms_bytes(), files=[]),
     # The entry check: its own line, no error number.
     Board("config-lf-only", 53,
           [WARN + "LISTGEN.CFG: " + LF_HINT.format(path="LISTGEN.CFG"),

@@ -38,12 +38,16 @@ Cases:
                            at its target, the link kept
   bulletin-permissions     an existing bulletin keeps its permission bits; a new one
                            gets 0666 less the umask
+  few-descriptors          `ulimit -n 5`: the entry check cannot look for the category
+                           list, 67 with the host's reason
 """
 
 import os
 import random
 import re
+import resource
 import stat
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -675,6 +679,25 @@ def case_bulletin_permissions(listgen, ck):
         ck.equal(leftover_temporaries(work), [], "temporary files left")
 
 
+def case_few_descriptors(listgen, ck):
+    """With room for the standard streams, the configuration file and one
+    directory, the directory search cannot look: the host's reason ends the run, not the
+    entry check's not-found line."""
+    if re.search(rb"lib[at]san", subprocess.run(["ldd", listgen], capture_output=True).stdout):
+        raise SkipCase("built with a sanitizer, whose reports need descriptors of their own")
+
+    def four_descriptors():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (5, 5))
+    with TempDir() as work:
+        args = board_with_old_bulletin(work)
+        result = run_pipe(listgen, args, work, prepare=four_descriptors)
+        expect_error(ck, result, 67, "ulimit -n 5")
+        ck.equal(stderr_lines(ck, result.err, "ulimit -n 5"),
+                 ["listgen: CATDIR CATS.LST: too many open files: error 67 (TOO MANY FILES OPEN)"],
+                 "ulimit -n 5: stderr")
+        expect_old_bulletin(ck, work, "ulimit -n 5")
+
+
 if __name__ == "__main__":
     sys.exit(main({
         "config-is-directory": case_config_is_directory,
@@ -699,4 +722,5 @@ if __name__ == "__main__":
         "bulletin-fails-midway": case_bulletin_fails_midway,
         "bulletin-symlink": case_bulletin_symlink,
         "bulletin-permissions": case_bulletin_permissions,
+        "few-descriptors": case_few_descriptors,
     }))

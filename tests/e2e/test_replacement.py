@@ -25,16 +25,24 @@ Cases:
                        each run ends (0 or 53), none hangs
   allocation-failure   every allocation failing from the n-th on, for each n up to a
                        whole run: the run ends with 0 or 7, never by an abort
+  memory-limit         `ulimit -v` in steps of 4 KiB from just below the smallest limit at
+                       which the program starts to where a run gets through: every run
+                       ends with 0 or 7, never by an abort or a signal
+  blocked-terminal     SIGTERM to a run whose pseudo-terminal is stopped (XOFF), so that
+                       its writes wait: it dies of the signal within a second, the old
+                       bulletin stays
 """
 
 import fcntl
 import os
+import re
 import resource
 import re
 import signal
 import stat
 import subprocess
 import sys
+import termios
 import threading
 import time
 
@@ -327,6 +335,22 @@ def case_fifo_swapped(listgen, ck):
         ck.equal(leftover_temporaries(work), [], "temporary files left")
 
 
+def check_out_of_memory(ck, result, work, what):
+    """A run that ran out of memory: error 7 in the report or the last-resort
+    line, named on stderr; the old bulletin, or the whole new one when only
+    the closing lines failed."""
+    text = result.out.decode("utf-8", "replace")
+    ck.expect("Error 7" in text or "ERROR 7, OUT OF MEMORY" in text,
+              f"{what}: neither the report nor the last-resort line:\n{text!r}")
+    ck.expect(b"error 7 (OUT OF MEMORY)" in result.err,
+              f"{what}: the error stream does not name error 7: {result.err!r}")
+    bulletin = os.path.join(work, "BULLETIN.TXT")
+    if read(bulletin) != OLD_BULLETIN:
+        check_bulletin(ck, bulletin)
+        write(bulletin, OLD_BULLETIN)
+    ck.equal(leftover_temporaries(work), [], f"{what}: temporary files left")
+
+
 def case_allocation_failure(listgen, ck):
     preload = os.environ.get("LISTGEN_FAILING_MALLOC")
     if not preload or not os.path.exists(preload):
@@ -343,18 +367,9 @@ def case_allocation_failure(listgen, ck):
             if not check_exit(ck, result, result.rc if result.rc in (0, 7) else 7, what):
                 break
             ck.expect(b"terminate called" not in result.err, f"{what}: std::terminate")
-            text = result.out.decode("utf-8", "replace")
             if result.rc == 7:
-                ck.expect("Error 7" in text or "ERROR 7, OUT OF MEMORY" in text,
-                          f"{what}: neither the report nor the last-resort line:\n{text!r}")
-                ends["last-resort line" if "Error 7" in text else "error report"] = n
-                ck.expect(b"error 7 (OUT OF MEMORY)" in result.err,
-                          f"{what}: the error stream does not name error 7: {result.err!r}")
-                bulletin = os.path.join(work, "BULLETIN.TXT")
-                if read(bulletin) != OLD_BULLETIN:  # the closing lines failed: it was written
-                    check_bulletin(ck, bulletin)
-                    write(bulletin, OLD_BULLETIN)
-                ck.equal(leftover_temporaries(work), [], f"{what}: temporary files left")
+                check_out_of_memory(ck, result, work, what)
+                ends["last-resort line" if b"Error 7" in result.out else "error report"] = n
             if result.rc == 0:
                 check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"))
                 break
@@ -362,6 +377,93 @@ def case_allocation_failure(listgen, ck):
             ck.expect(False, "no run got through with 5,000 allocations")
         ck.expect("last-resort line" in ends, f"no failure came before the trap: {ends}")
         print(f"  allocation-failure: the last n ending in each way: {ends}")
+
+
+def case_memory_limit(listgen, ck):
+    if re.search(rb"lib[at]san", subprocess.run(["ldd", listgen], capture_output=True).stdout):
+        raise SkipCase("built with a sanitizer, whose shadow memory no small limit holds")
+    kib = 1024
+    with TempDir() as work:
+        args = board(work)
+
+        def run(limit):
+            return run_pipe(listgen, args, work, address_space=limit)
+
+        def started(result):
+            """Not stopped before main: by the loader (127), or by a signal with no word."""
+            silent_signal = result.rc is not None and result.rc < 0 and not (result.out or result.err)
+            return result.rc != 127 and not silent_signal
+
+        low, high = 256 * kib, 256 * 1024 * kib
+        ck.require(started(run(high)), "no run starts under 256 MiB of address space")
+        while high - low > 4 * kib:
+            middle = (low + high) // 2 // (4 * kib) * (4 * kib)
+            low, high = (low, middle) if started(run(middle)) else (middle, high)
+        ends = {}
+        limit = high - 64 * kib
+        through = None
+        while through is None or limit <= through + 256 * kib:
+            result = run(limit)
+            what = f"ulimit -v {limit // kib}"
+            if not started(result):
+                ck.expect(limit < high, f"{what}: the program does not start, though it did "
+                                        f"under {high // kib}")
+            elif check_exit(ck, result, result.rc if result.rc in (0, 7) else 7, what):
+                ck.expect(b"terminate called" not in result.err, f"{what}: std::terminate")
+                if result.rc == 7:
+                    check_out_of_memory(ck, result, work, what)
+                    way = "last-resort line" if b"Error 7" in result.out else "error report"
+                    ends.setdefault(way, limit // kib)
+                else:
+                    check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"))
+                    write(os.path.join(work, "BULLETIN.TXT"), OLD_BULLETIN)
+                    if through is None:
+                        through = limit
+            limit += 4 * kib
+            if limit > 256 * 1024 * kib:
+                ck.require(False, "no run got through under 256 MiB")
+        print(f"  memory-limit: starts from {high // kib} KiB, gets through from "
+              f"{through // kib} KiB; the least limit ending in each way: {ends}")
+        ck.expect("last-resort line" in ends and "error report" in ends,
+                  f"the limits did not reach both ends: {ends}")
+
+
+def case_blocked_terminal(listgen, ck):
+    """A terminal stopped by XOFF takes no byte: the run waits in its first
+    write to it, and a termination signal must still end it at once."""
+    with TempDir() as work:
+        args = board(work)
+        try:
+            master, slave = os.openpty()
+        except OSError as e:
+            raise SkipCase(f"no pseudo-terminal: {e}")
+        modes = termios.tcgetattr(slave)
+        modes[0] |= termios.IXON  # the terminal obeys XOFF (Ctrl-S)
+        termios.tcsetattr(slave, termios.TCSANOW, modes)
+        os.write(master, b"\x13")
+        proc = subprocess.Popen([listgen, *args], cwd=work, env=clean_env(TERM="xterm"),
+                                stdin=subprocess.DEVNULL, stdout=slave,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(slave)
+        try:
+            time.sleep(0.5)
+            ck.require(proc.poll() is None, f"the run did not wait on the stopped terminal "
+                                            f"(status {proc.returncode})")
+            sent = time.monotonic()
+            proc.send_signal(signal.SIGTERM)
+            try:
+                rc = proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                rc = proc.wait()
+                ck.expect(False, "SIGTERM did not end the run within 5 s")
+            took = time.monotonic() - sent
+            ck.expect(took < 1.0, f"the run took {took:.2f} s to end after SIGTERM")
+            ck.equal(rc, -signal.SIGTERM, "the run ends by the signal")
+            expect_unchanged(ck, os.path.join(work, "BULLETIN.TXT"), OLD_BULLETIN,
+                             "blocked terminal")
+        finally:
+            os.close(master)
 
 
 if __name__ == "__main__":
@@ -377,4 +479,6 @@ if __name__ == "__main__":
         "long-path": case_long_path,
         "fifo-swapped": case_fifo_swapped,
         "allocation-failure": case_allocation_failure,
+        "memory-limit": case_memory_limit,
+        "blocked-terminal": case_blocked_terminal,
     }))

@@ -1,0 +1,58 @@
+#include "foundation/unchanged_input.h"
+
+#include <optional>
+
+namespace listgen {
+namespace {
+
+constexpr char kChangedWhileRead[] = "the file changed while it was read";
+
+/// True when the open saw another size than the state taken since shows:
+/// a reading at offsets would stop at the size the open saw.
+bool SizeMovedSinceOpened(InputFile& file, const FileState& state) {
+  PositionalInput* at_offsets = file.AtOffsets();
+  return at_offsets != nullptr && at_offsets->Size() != state.size;
+}
+
+/// Reads `file` once; the state it was read in when the reading counts.
+std::optional<FileState> ReadOnce(InputFile& file, const std::function<void(InputFile&)>& read) {
+  const FileState before = file.SettledState();
+  if (SizeMovedSinceOpened(file, before)) return std::nullopt;
+  try {
+    read(file);
+  } catch (const Failure& failure) {
+    if (IsChangeWhileRead(failure) || file.State() != before) return std::nullopt;
+    throw;
+  }
+  if (file.State() != before) return std::nullopt;
+  return before;
+}
+
+}  // namespace
+
+void RaiseChangedWhileRead(std::source_location where) {
+  Raise(kDeviceIoError, kChangedWhileRead, where);
+}
+
+bool IsChangeWhileRead(const Failure& failure) {
+  return failure.number() == kDeviceIoError && failure.detail() == kChangedWhileRead;
+}
+
+FileState ReadUnchanged(RunState& state, const std::string& path,
+                        const std::function<void(InputFile&)>& read) {
+  for (int attempt = 1;; ++attempt) {
+    state.input.reset();
+    state.input = state.files.OpenForReading(path);
+    state.diagnostics.subject.host_path = state.input->HostPath();
+    const std::optional<FileState> read_in = ReadOnce(*state.input, read);
+    // A file cut to nothing to be written anew is empty for a moment.
+    if (read_in && (read_in->size != 0 || attempt == kReadAttempts)) return *read_in;
+    if (attempt == kReadAttempts) {
+      Raise(kDeviceIoError,
+            std::string(kChangedWhileRead) + " (" + std::to_string(kReadAttempts) + " attempts)");
+    }
+    state.clock.Wait(kWaitsBeforeAttempts[attempt - 1]);
+  }
+}
+
+}  // namespace listgen
