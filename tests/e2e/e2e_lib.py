@@ -85,6 +85,8 @@ def main(cases):
     if not os.access(listgen, os.X_OK):
         print(f"not an executable: {listgen}", file=sys.stderr)
         return 2
+    # The benchmark's generators stay beside the program as it was built.
+    os.environ.setdefault("LISTGEN_BENCH_DIR", os.path.join(os.path.dirname(listgen), "bench"))
     listgen = program_other_users_reach(listgen)
     names = list(cases) if sys.argv[2:] == ["all"] else sys.argv[2:]
     failed = skipped = 0
