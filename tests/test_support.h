@@ -20,7 +20,7 @@
 #include "foundation/run_state.h"
 #include "memory_file_system.h"
 #include "memory_input_file.h"
-#include "platform/host_calls.h"
+#include "platform/host_calls-posix.h"
 #include "run/run_sequence.h"
 
 namespace listgen::testing {

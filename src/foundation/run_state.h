@@ -88,12 +88,17 @@ struct Platform {
   Clock& clock;
   /// Where the run's failure and warnings go once the screen is complete; none when null.
   ErrorStream* errors = nullptr;
+  /// The processors the run may use: the threads of a parallel scan.
+  unsigned processors = 1;
 };
 
 /// Everything a run shares between its phases, created at its start.
 struct RunState {
   explicit RunState(const Platform& platform)
-      : console(platform.console), files(platform.files), clock(platform.clock) {}
+      : console(platform.console),
+        files(platform.files),
+        clock(platform.clock),
+        processors(platform.processors) {}
 
   Settings settings;
   CategoryTable table;
@@ -110,6 +115,7 @@ struct RunState {
   Console& console;
   FileSystem& files;
   Clock& clock;
+  unsigned processors;
 };
 
 }  // namespace listgen

@@ -52,7 +52,7 @@ int RunPhases(RunState& state) {
   ReadCategoryList(state);
   NoteCategoryCodes(state);
   WorkOn(state, "FMSDIR", settings.FMSDIR);
-  ScanFmsListing(state);
+  ScanFmsListing(state, ScanOptions{state.processors});
   NoteListing(state);
   NoteNameBesideConfiguration(state, "OUTPUTFILE", settings.OUTPUTFILE);
   WorkOn(state, "OUTPUTFILE", settings.OUTPUTFILE);
@@ -113,7 +113,8 @@ int RunOn(const std::vector<std::string>& arguments, const Platform& platform) {
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   if (std::optional<std::vector<std::string>> tried = CheckAskedFor(arguments)) {
     DryRunFileSystem dry_run(platform.files);
-    return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors});
+    return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors,
+                                  platform.processors});
   }
   return RunOn(arguments, platform);
 }

@@ -1,5 +1,5 @@
-#ifndef LISTGEN_PLATFORM_HOST_CALLS_H_
-#define LISTGEN_PLATFORM_HOST_CALLS_H_
+#ifndef LISTGEN_PLATFORM_HOST_CALLS_POSIX_H_
+#define LISTGEN_PLATFORM_HOST_CALLS_POSIX_H_
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -38,7 +38,8 @@ class HostCalls {
   virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual int Ftruncate(int fd, off_t length);
   /// Reserves disk space for the range without changing the file's size
-  /// (fallocate(2) keeping the size); EOPNOTSUPP where the file system cannot.
+  /// (fallocate(2) keeping the size, a Linux call); EOPNOTSUPP where the
+  /// file system or the host cannot.
   virtual int Fallocate(int fd, off_t offset, off_t length);
   virtual int Flock(int fd, int operation);
   virtual int Fcntl(int fd, int command, int argument);
@@ -82,4 +83,4 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(HostCalls& calls);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_PLATFORM_HOST_CALLS_H_
+#endif  // LISTGEN_PLATFORM_HOST_CALLS_POSIX_H_
