@@ -4,10 +4,11 @@
 #include <string>
 
 #include "config/input_notes.h"
+#include "foundation/console.h"
 #include "foundation/failure.h"
 #include "foundation/number_text.h"
-#include "foundation/console.h"
-#include "foundation/unchanged_input.h"
+#include "foundation/printable.h"
+#include "model/unchanged_input.h"
 
 namespace listgen {
 namespace {

@@ -5,7 +5,9 @@
 #include "config/configuration_notes.h"
 #include "config/input_notes.h"
 #include "foundation/diagnostics.h"
-#include "foundation/unchanged_input.h"
+#include "foundation/printable.h"
+#include "foundation/subject.h"
+#include "model/unchanged_input.h"
 
 #include "foundation/text.h"
 #include "config/text_reader.h"

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "foundation/printable.h"
 #include "foundation/text.h"
 
 namespace listgen {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 namespace {

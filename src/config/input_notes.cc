@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/printable.h"
 #include "foundation/text.h"
 
 namespace listgen {

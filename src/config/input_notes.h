@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/diagnostics.h"
+#include "foundation/line_ends.h"
 
 namespace listgen {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/diagnostics.h"
 #include "foundation/error_table.h"
 #include "foundation/failure.h"
+#include "foundation/printable.h"
 #include "platform/win32_host.h"
 
 namespace listgen {

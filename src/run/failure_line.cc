@@ -6,6 +6,7 @@
 #include "bulletin/field_format.h"
 #include "config/configuration.h"
 #include "foundation/error_table.h"
+#include "foundation/printable.h"
 #include "foundation/text.h"
 #include "run/error_trap.h"
 

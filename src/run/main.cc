@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/diagnostics.h"
 #include "foundation/failure.h"
+#include "foundation/last_resort_line.h"
 #include "foundation/memory_reserve.h"
 #include "platform/file_system.h"
 #include "platform/host_program.h"

@@ -1,7 +1,7 @@
-#ifndef LISTGEN_RUN_INPUT_WARNINGS_H_
-#define LISTGEN_RUN_INPUT_WARNINGS_H_
+#ifndef LISTGEN_CATALOGUE_INPUT_WARNINGS_H_
+#define LISTGEN_CATALOGUE_INPUT_WARNINGS_H_
 
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 
@@ -21,4 +21,4 @@ void NoteListing(RunState& state);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_RUN_INPUT_WARNINGS_H_
+#endif  // LISTGEN_CATALOGUE_INPUT_WARNINGS_H_

@@ -1,4 +1,4 @@
-#include "foundation/unchanged_input.h"
+#include "model/unchanged_input.h"
 
 #include <optional>
 

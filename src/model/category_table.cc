@@ -1,4 +1,4 @@
-#include "foundation/run_state.h"
+#include "model/category_table.h"
 
 #include "foundation/failure.h"
 

@@ -1,5 +1,5 @@
-#ifndef LISTGEN_FOUNDATION_UNCHANGED_INPUT_H_
-#define LISTGEN_FOUNDATION_UNCHANGED_INPUT_H_
+#ifndef LISTGEN_MODEL_UNCHANGED_INPUT_H_
+#define LISTGEN_MODEL_UNCHANGED_INPUT_H_
 
 #include <chrono>
 #include <functional>
@@ -8,7 +8,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/file_system.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 
@@ -27,18 +27,16 @@ inline constexpr std::chrono::milliseconds kWaitsBeforeAttempts[kReadAttempts - 
 bool IsChangeWhileRead(const Failure& failure);
 
 /// Opens `path` as the run's input (file number 1, left open), names its
-/// host path for the error stream, and hands it to `read`, which reads it whole and may raise. The reading counts when
-/// the file's identity and state are the same after it as before it, and
-/// its size the one the open saw; otherwise the file is opened and read
-/// again after a wait, so `read` must begin by clearing what it fills. A
-/// failure of `read` on a file that did not change ends the run as it is.
-/// An empty file, as a file is for a moment when it is cut to nothing to be
-/// written anew, counts only at the last reading. After kReadAttempts
-/// readings of a changing file it raises error 57.
-/// Returns the state the reading that counted was made on.
+/// host path for the error stream, and hands it to `read`, which reads it whole and may raise. The
+/// reading counts when the file's identity and state are the same after it as before it, and its
+/// size the one the open saw; otherwise the file is opened and read again after a wait, so `read`
+/// must begin by clearing what it fills. A failure of `read` on a file that did not change ends the
+/// run as it is. An empty file, as a file is for a moment when it is cut to nothing to be written
+/// anew, counts only at the last reading. After kReadAttempts readings of a changing file it raises
+/// error 57. Returns the state the reading that counted was made on.
 FileState ReadUnchanged(RunState& state, const std::string& path,
                         const std::function<void(InputFile&)>& read);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_FOUNDATION_UNCHANGED_INPUT_H_
+#endif  // LISTGEN_MODEL_UNCHANGED_INPUT_H_

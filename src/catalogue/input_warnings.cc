@@ -1,4 +1,4 @@
-#include "run/input_warnings.h"
+#include "catalogue/input_warnings.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,6 +7,7 @@
 #include "catalogue/listing_review.h"
 #include "config/input_notes.h"
 #include "foundation/failure.h"
+#include "foundation/printable.h"
 #include "foundation/text.h"
 
 namespace listgen {
@@ -111,11 +112,10 @@ bool NoteEmptyListing(RunState& state, const std::string& what) {
   if (listing.lines != 0) return false;
   state.diagnostics.Warn(
       what +
-      (listing.bytes == 0
-           ? std::string(": is empty (0 bytes)")
-           : ": holds no line, as its first byte is the end-of-file mark (0x1A) and "
-             "none of its " +
-                 std::to_string(listing.bytes) + " bytes is read") +
+      (listing.bytes == 0 ? std::string(": is empty (0 bytes)")
+                          : ": holds no line, as its first byte is the end-of-file mark (0x1A) and "
+                            "none of its " +
+                                std::to_string(listing.bytes) + " bytes is read") +
       ", so the bulletin lists no file");
   return true;
 }
