@@ -6,5 +6,5 @@ check_cxx_source_compiles([[
   int main() { return static_cast<int>(std::source_location::current().line()); }
 ]] LISTGEN_HAS_SOURCE_LOCATION)
 if(NOT LISTGEN_HAS_SOURCE_LOCATION)
-  target_include_directories(listgen_core BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/compat)
+  target_include_directories(listgen_foundation BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/compat)
 endif()
