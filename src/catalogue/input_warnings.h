@@ -8,7 +8,7 @@ namespace listgen {
 /// Warns about a category list that gives no category, and about category
 /// codes that are not 3 characters long: no line that ends in a code of the
 /// usual 3 characters can match them.
-void NoteCategoryCodes(RunState& state);
+void WarnOfCategoryCodes(RunState& state);
 
 /// Warns about a listing with LF line ends only; about one that holds no
 /// line (empty, or an end-of-file mark first), with its size; about one
@@ -17,7 +17,7 @@ void NoteCategoryCodes(RunState& state);
 /// look at its lines finds: sizes that stand outside columns 13 to 21 or
 /// behind a tab, and categories with no file whose code lines end in but
 /// for letter case and blanks.
-void NoteListing(RunState& state);
+void WarnOfListing(RunState& state);
 
 }  // namespace listgen
 

@@ -23,13 +23,14 @@ std::string ConfigurationDirectory(std::string_view config_file_name) {
   return {};
 }
 
-void NoteNameBesideConfiguration(RunState& state, std::string_view key, const std::string& value) {
+void WarnOfNameBesideConfiguration(RunState& state, SettingKey key) {
   const Settings& settings = state.settings;
+  const std::string& value = settings[key];
   const std::string directory = ConfigurationDirectory(settings.ConfigFileName);
   if (directory.empty() || !IsRelative(value) || state.files.Locate(value).identity) return;
   if (!state.files.Locate(directory + value).identity) return;
   const std::string unused = settings.WORKDIR.empty() ? "" : " (WORKDIR changes nothing)";
-  state.diagnostics.Warn(NameOf(key, value) + ": no such file in the current directory, " +
+  state.diagnostics.Warn(SettingLabel(settings, key) + ": no such file in the current directory, " +
                          state.files.CurrentDirectory() +
                          ", but one beside the configuration file, in " +
                          state.files.Locate(settings.ConfigFileName).directory +

@@ -16,9 +16,9 @@ TEST(Diagnostics, WarningsOnceInTheirOrderThenTheFailure) {
       "listgen: warning: B.CFG line 2: one", "listgen: warning: B.CFG line 1: two",
       "listgen: CATDIR X: file not found in /srv"};
   EXPECT_EQ(diagnostics.Lines(), expected);
-  EXPECT_EQ(NameOf("CATDIR", ""), "CATDIR is empty");
-  EXPECT_EQ(NameOf("", "my board.cfg"), "my board.cfg");
-  EXPECT_EQ(NameOf("FMSDIR", "A\tB"), "FMSDIR A\\tB");
+  EXPECT_EQ(SettingLabel("CATDIR", ""), "CATDIR is empty");
+  EXPECT_EQ(SettingLabel("", "my board.cfg"), "my board.cfg");
+  EXPECT_EQ(SettingLabel("FMSDIR", "A\tB"), "FMSDIR A\\tB");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 /// " (HOST PATH)" when the host names the file otherwise than `value`
 /// spells it, "\\" read as "/"; else nothing.
-std::string HostPathNote(std::string_view value, std::string_view host_path) {
+std::string HostPathAside(std::string_view value, std::string_view host_path) {
   std::string spelt(value);
   std::replace(spelt.begin(), spelt.end(), '\\', '/');
   if (host_path.empty() || host_path == spelt) return {};
@@ -19,8 +19,9 @@ std::string HostPathNote(std::string_view value, std::string_view host_path) {
 
 }  // namespace
 
-std::string NameOf(std::string_view setting, std::string_view value, std::string_view host_path) {
-  const std::string note = HostPathNote(value, host_path);
+std::string SettingLabel(std::string_view setting, std::string_view value,
+                         std::string_view host_path) {
+  const std::string note = HostPathAside(value, host_path);
   if (setting.empty()) return Printable(value) + note;
   if (value.empty()) return std::string(setting) + " is empty";
   return std::string(setting) + " " + Printable(value) + note;

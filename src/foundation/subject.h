@@ -26,8 +26,8 @@ struct Subject {
 /// (the configuration file's name). A host path that the value does not
 /// spell (other than by its separators) follows in parentheses:
 /// "OUTPUTFILE /DEV/FULL (/dev/full)".
-std::string NameOf(std::string_view setting, std::string_view value,
-                   std::string_view host_path = {});
+std::string SettingLabel(std::string_view setting, std::string_view value,
+                         std::string_view host_path = {});
 
 }  // namespace listgen
 

@@ -5,7 +5,7 @@
 namespace listgen {
 namespace {
 
-TEST(NameOf, TheHostPathFollowsWhereTheValueDoesNotSpellIt) {
+TEST(SettingLabel, TheHostPathFollowsWhereTheValueDoesNotSpellIt) {
   struct Case {
     const char* setting;
     const char* value;
@@ -21,7 +21,7 @@ TEST(NameOf, TheHostPathFollowsWhereTheValueDoesNotSpellIt) {
        "FMSDIR C:\\FMS.LST (/srv/dos/fms\\x01.lst)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NameOf(c.setting, c.value, c.host_path), c.named);
+    EXPECT_EQ(SettingLabel(c.setting, c.value, c.host_path), c.named);
   }
 }
 

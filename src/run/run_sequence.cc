@@ -37,26 +37,30 @@ void WorkOn(RunState& state, std::string setting, const std::string& value) {
   state.console.Flush();
 }
 
+void WorkOn(RunState& state, SettingKey key) {
+  WorkOn(state, std::string(KeyName(key)), state.settings[key]);
+}
+
 int RunPhases(RunState& state) {
   const Settings& settings = state.settings;
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
   state.console.Flush();  // the entry check searches directories
   if (!CheckEntries(state)) {
-    NoteNameBesideConfiguration(state, "CATDIR", settings.CATDIR);
-    NoteNameBesideConfiguration(state, "FMSDIR", settings.FMSDIR);
+    WarnOfNameBesideConfiguration(state, SettingKey::kCatDir);
+    WarnOfNameBesideConfiguration(state, SettingKey::kFmsDir);
     return kExitMissingEntry;
   }
   ShowTitleBox(state);
   ShowSettingsReport(state);
-  WorkOn(state, "CATDIR", settings.CATDIR);
+  WorkOn(state, SettingKey::kCatDir);
   ReadCategoryList(state);
-  NoteCategoryCodes(state);
-  WorkOn(state, "FMSDIR", settings.FMSDIR);
+  WarnOfCategoryCodes(state);
+  WorkOn(state, SettingKey::kFmsDir);
   ScanFmsListing(state, ScanOptions{state.processors});
-  NoteListing(state);
-  NoteNameBesideConfiguration(state, "OUTPUTFILE", settings.OUTPUTFILE);
-  WorkOn(state, "OUTPUTFILE", settings.OUTPUTFILE);
+  WarnOfListing(state);
+  WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
+  WorkOn(state, SettingKey::kOutputFile);
   WriteBulletin(state);
   ShowClosingLines(state);
   return 0;
