@@ -4,8 +4,6 @@
 
 namespace listgen {
 
-void CategoryTable::RaiseOutOfRange(std::source_location where) {
-  Raise(kSubscriptOutOfRange, where);
-}
+void CategoryTable::RaiseOutOfRange(SourceLocation where) { Raise(kSubscriptOutOfRange, where); }
 
 }  // namespace listgen

@@ -3,8 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "foundation/source_location.h"
 
 namespace listgen {
 
@@ -41,8 +42,7 @@ class CategoryTable {
   static void CheckSlot(std::int64_t slot) {
     if (slot < 0 || slot > kLastSlot) RaiseOutOfRange();
   }
-  [[noreturn]] static void RaiseOutOfRange(
-      std::source_location where = std::source_location::current());
+  [[noreturn]] static void RaiseOutOfRange(SourceLocation where = SourceLocation::current());
 
   std::array<Category, kLastSlot + 1> slots_;
 };

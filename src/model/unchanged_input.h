@@ -3,11 +3,11 @@
 
 #include <chrono>
 #include <functional>
-#include <source_location>
 #include <string>
 
 #include "foundation/failure.h"
 #include "foundation/file_system.h"
+#include "foundation/source_location.h"
 #include "model/run_state.h"
 
 namespace listgen {
@@ -20,8 +20,7 @@ inline constexpr std::chrono::milliseconds kWaitsBeforeAttempts[kReadAttempts - 
 
 /// Raises error 57: a read met its file shorter than it was when opened, so
 /// that what was read of it is void.
-[[noreturn]] void RaiseChangedWhileRead(
-    std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseChangedWhileRead(SourceLocation where = SourceLocation::current());
 
 /// True for the failure that RaiseChangedWhileRead raises.
 bool IsChangeWhileRead(const Failure& failure);

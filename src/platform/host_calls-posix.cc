@@ -171,7 +171,7 @@ std::string HostReason(int error) {
   return reason;
 }
 
-void RaiseErrno(int error, std::source_location where) {
+void RaiseErrno(int error, SourceLocation where) {
   Raise(ErrorNumberForErrno(error), HostReason(error), where);
 }
 

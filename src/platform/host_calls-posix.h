@@ -6,11 +6,11 @@
 #include <sys/types.h>
 
 #include <memory>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "foundation/file_system.h"
+#include "foundation/source_location.h"
 
 namespace listgen {
 
@@ -75,8 +75,7 @@ int ErrorNumberForErrno(int error);
 std::string HostReason(int error);
 /// Raises the error number for a host errno, with the host's words as its
 /// reason, located at the caller.
-[[noreturn]] void RaiseErrno(int error,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseErrno(int error, SourceLocation where = SourceLocation::current());
 
 /// The file system of this host, made of `calls`, which must outlive it.
 std::unique_ptr<FileSystem> MakePosixFileSystem(HostCalls& calls);

@@ -79,7 +79,7 @@ int ErrorNumberForWin32Error(unsigned long code) {
   }
 }
 
-void RaiseWin32Error(unsigned long code, std::source_location where) {
+void RaiseWin32Error(unsigned long code, SourceLocation where) {
   Raise(ErrorNumberForWin32Error(code), Win32Reason(code), where);
 }
 
