@@ -55,11 +55,11 @@ std::string_view ApplyConfigurationLine(std::string_view line, Settings& setting
 
 void ReadConfiguration(RunState& state) {
   const std::string name = state.settings.ConfigFileName;
-  const Diagnostics noted_before = state.diagnostics;
+  const Diagnostics warned_before = state.diagnostics;
   ReadUnchanged(state, name, [&](InputFile& file) {
     state.settings = Settings();
     state.settings.ConfigFileName = name;
-    state.diagnostics = noted_before;
+    state.diagnostics = warned_before;
     Subject& subject = state.diagnostics.subject;
     subject.host_path = file.HostPath();
     TextReader reader(file);

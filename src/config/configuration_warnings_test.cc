@@ -25,7 +25,7 @@ TEST(NearMissKey, SpellingsThatMeanAKey) {
   for (const auto& [word, key] : cases) EXPECT_EQ(NearMissKey(word), key) << word;
 }
 
-/// The warnings of one configuration line, as the reader notes it.
+/// The warnings of one configuration line, as the reader gives them.
 std::vector<std::string> WarningsFor(const std::string& line) {
   Settings settings;
   Diagnostics diagnostics;

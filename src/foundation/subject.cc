@@ -21,10 +21,10 @@ std::string HostPathAside(std::string_view value, std::string_view host_path) {
 
 std::string SettingLabel(std::string_view setting, std::string_view value,
                          std::string_view host_path) {
-  const std::string note = HostPathAside(value, host_path);
-  if (setting.empty()) return Printable(value) + note;
+  const std::string aside = HostPathAside(value, host_path);
+  if (setting.empty()) return Printable(value) + aside;
   if (value.empty()) return std::string(setting) + " is empty";
-  return std::string(setting) + " " + Printable(value) + note;
+  return std::string(setting) + " " + Printable(value) + aside;
 }
 
 }  // namespace listgen
