@@ -1,5 +1,7 @@
 #include "config/relative_names.h"
 
+#include "foundation/text.h"
+
 namespace listgen {
 namespace {
 
@@ -13,14 +15,7 @@ bool IsRelative(std::string_view name) {
 }  // namespace
 
 std::string ConfigurationDirectory(std::string_view config_file_name) {
-  const std::size_t separator = config_file_name.find_last_of("\\/");
-  if (separator != std::string_view::npos) {
-    return std::string(config_file_name.substr(0, separator + 1));
-  }
-  if (config_file_name.size() >= 2 && config_file_name[1] == ':') {
-    return std::string(config_file_name.substr(0, 2));
-  }
-  return {};
+  return std::string(PathDirectory(config_file_name));
 }
 
 void WarnOfNameBesideConfiguration(RunState& state, SettingKey key) {
