@@ -3,6 +3,6 @@
 # GoogleTest, so the fuzz build can link it. Included from tests/ and fuzz/.
 if(NOT TARGET listgen_fakes)
   add_library(listgen_fakes STATIC ${CMAKE_CURRENT_LIST_DIR}/memory_file_system.cc)
-  target_link_libraries(listgen_fakes PUBLIC listgen_core)
+  target_link_libraries(listgen_fakes PUBLIC listgen_run)
   target_include_directories(listgen_fakes PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 endif()

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_calls.h"
+#include "platform/host_calls-posix.h"
 
 namespace listgen::testing {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "board_fixture.h"
-#include "platform/host_calls.h"
+#include "platform/host_calls-posix.h"
 
 namespace listgen {
 namespace {

@@ -22,8 +22,8 @@
 #include "board_fixture.h"
 #include "catalogue/fms_scan.h"
 #include "error_raised_by.h"
-#include "foundation/unchanged_input.h"
 #include "hooked_host_calls.h"
+#include "model/unchanged_input.h"
 #include "reference_scan.h"
 
 namespace listgen {

@@ -18,7 +18,7 @@
 
 #include "board_fixture.h"
 #include "hooked_host_calls.h"
-#include "platform/interruption.h"
+#include "platform/interruption-posix.h"
 
 namespace listgen {
 namespace {

@@ -12,8 +12,8 @@
 #include "fixed_clock.h"
 #include "foundation/console.h"
 #include "foundation/file_system.h"
-#include "foundation/run_state.h"
 #include "memory_input_file.h"
+#include "model/run_state.h"
 
 namespace listgen::testing {
 

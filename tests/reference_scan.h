@@ -16,9 +16,9 @@
 
 #include "config/text_reader.h"
 #include "foundation/failure.h"
-#include "foundation/run_state.h"
 #include "foundation/text_to_number.h"
 #include "memory_input_file.h"
+#include "model/run_state.h"
 
 namespace listgen::testing {
 

@@ -17,10 +17,10 @@
 #include "fixed_clock.h"
 #include "foundation/console.h"
 #include "foundation/file_system.h"
-#include "foundation/run_state.h"
 #include "memory_file_system.h"
 #include "memory_input_file.h"
-#include "platform/host_calls.h"
+#include "model/run_state.h"
+#include "platform/host_calls-posix.h"
 #include "run/run_sequence.h"
 
 namespace listgen::testing {

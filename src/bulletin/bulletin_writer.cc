@@ -59,9 +59,9 @@ void RefuseInputs(RunState& state, const HostFile& bulletin) {
   if (!bulletin.identity) return;  // a new file is no input
   const Settings& settings = state.settings;
   const std::pair<std::string, const std::string*> inputs[] = {
-      {"the configuration file " + NameOf("", settings.ConfigFileName), nullptr},
-      {NameOf("CATDIR", settings.CATDIR), &settings.CATDIR},
-      {NameOf("FMSDIR", settings.FMSDIR), &settings.FMSDIR}};
+      {"the configuration file " + SettingLabel("", settings.ConfigFileName), nullptr},
+      {SettingLabel(settings, SettingKey::kCatDir), &settings.CATDIR},
+      {SettingLabel(settings, SettingKey::kFmsDir), &settings.FMSDIR}};
   for (const auto& [named, path] : inputs) {
     if (state.files.Locate(path ? *path : settings.ConfigFileName).identity == bulletin.identity) {
       Raise(kFileAlreadyOpen, "it is the same file as " + named +

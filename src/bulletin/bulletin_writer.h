@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/clock.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "config/input_notes.h"
+#include "config/line_end_warnings.h"
+#include "foundation/console.h"
 #include "foundation/failure.h"
 #include "foundation/number_text.h"
-#include "foundation/console.h"
-#include "foundation/unchanged_input.h"
+#include "foundation/printable.h"
+#include "model/unchanged_input.h"
 
 namespace listgen {
 namespace {
@@ -94,11 +95,11 @@ void ReadRecords(RunState& state, TextReader& reader) {
 /// Warns about a list saved with LF line ends where that loses records: its
 /// reading failed, or it gave fewer records than it has lines. A list whose
 /// quoted descriptions take the LFs with them reads right and gets no word.
-void NoteLineFeeds(RunState& state, const LineEnds& line_ends, std::uint64_t lines, bool failed) {
+void WarnOfLineFeeds(RunState& state, const LineEnds& line_ends, std::uint64_t lines, bool failed) {
   if (!line_ends.LineFeedsOnly()) return;
   const auto records = static_cast<std::uint64_t>(state.CategoryCount);
   if (!failed && records >= lines) return;
-  const std::string what = NameOf("CATDIR", state.settings.CATDIR);
+  const std::string what = SettingLabel(state.settings, SettingKey::kCatDir);
   std::string effect = "until the list ends inside a record";
   if (!failed) {
     effect.assign("(").append(std::to_string(records)).append(" records from ");
@@ -127,7 +128,7 @@ bool HoldsUtf8(std::string_view text) {
 
 /// Warns once when descriptions hold UTF-8, which the bulletin shows as
 /// other letters, and says how to convert the list.
-void NoteUtf8Descriptions(RunState& state) {
+void WarnOfUtf8Descriptions(RunState& state) {
   std::int64_t count = 0;
   std::int64_t first = 0;
   const std::int64_t last = std::min(state.CategoryCount, CategoryTable::kLastSlot);
@@ -136,7 +137,7 @@ void NoteUtf8Descriptions(RunState& state) {
     if (count++ == 0) first = slot;
   }
   if (count == 0) return;
-  const std::string what = NameOf("CATDIR", state.settings.CATDIR);
+  const std::string what = SettingLabel(state.settings, SettingKey::kCatDir);
   const std::string host_path = state.input->HostPath();
   const std::string path = ShellQuoted(host_path.empty() ? what : PrintableHostText(host_path));
   state.diagnostics.Warn(
@@ -172,11 +173,11 @@ void ReadCategoryList(RunState& state) {
       keep_line_ends();
     });
   } catch (const Failure& failure) {
-    if (!IsChangeWhileRead(failure)) NoteLineFeeds(state, line_ends, lines, true);
+    if (!IsChangeWhileRead(failure)) WarnOfLineFeeds(state, line_ends, lines, true);
     throw;
   }
-  NoteLineFeeds(state, line_ends, lines, false);
-  NoteUtf8Descriptions(state);
+  WarnOfLineFeeds(state, line_ends, lines, false);
+  WarnOfUtf8Descriptions(state);
   ShowReportLine(state.console, "Number of Categories to process ", ".................: ",
                  NumberText(static_cast<double>(state.CategoryCount)).substr(1));
   state.input.reset();

@@ -9,8 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/processors.h"
-
 namespace listgen {
 
 CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot)
@@ -205,8 +203,6 @@ void ListingTally::Summarise(ListingSummary& summary) const {
   summary.lines = skipped_ + unmatched_lines_ + summary.matched;
   summary.unmatched_codes = unmatched_.MostFrequent(kMostFrequent);
 }
-
-unsigned ScanOptions::DefaultScanThreads() { return UsableProcessorCount(); }
 
 namespace {
 

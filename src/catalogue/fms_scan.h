@@ -13,8 +13,8 @@
 #include "catalogue/listing_reader.h"
 #include "foundation/cache_line.h"
 #include "foundation/failure.h"
-#include "foundation/run_state.h"
 #include "foundation/text_to_number.h"
+#include "model/run_state.h"
 
 namespace listgen {
 
@@ -260,7 +260,7 @@ class ListingTally {
 /// How a listing is read.
 struct ScanOptions {
   /// Threads for a listing that can be read at offsets; 1 reads it in one pass.
-  unsigned threads = DefaultScanThreads();
+  unsigned threads = 1;
   /// No stretch of a parallel scan is smaller than this.
   std::uint64_t min_stretch = 16u << 20;
   std::size_t block_size = ListingReader::kBlockSize;
@@ -269,9 +269,6 @@ struct ScanOptions {
   /// processor that runs slower, or is taken by another program, then holds
   /// up the end by one small stretch, not by a whole share.
   unsigned stretches_per_thread = 4;
-
-  /// One thread for each processor the run may use.
-  static unsigned DefaultScanThreads();
 };
 
 /// Counts every line of `file` for slots 1 to `bound` of `table`, writes the

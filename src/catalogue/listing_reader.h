@@ -17,7 +17,7 @@
 
 #include "config/text_reader.h"
 #include "foundation/file_system.h"
-#include "foundation/unchanged_input.h"
+#include "model/unchanged_input.h"
 
 namespace listgen {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/file_system.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "config/configuration_notes.h"
-#include "config/input_notes.h"
+#include "config/configuration_warnings.h"
+#include "config/line_end_warnings.h"
 #include "foundation/diagnostics.h"
-#include "foundation/unchanged_input.h"
+#include "foundation/printable.h"
+#include "foundation/subject.h"
+#include "model/unchanged_input.h"
 
 #include "foundation/text.h"
 #include "config/text_reader.h"
@@ -13,19 +15,8 @@
 namespace listgen {
 namespace {
 
-struct Key {
-  std::string_view name;
-  std::string Settings::*field;
-  bool drops_trailing_backslash;
-};
-
-// In the order they are compared.
-constexpr Key kKeys[] = {
-    {kKeyNames[0], &Settings::WORKDIR, true},
-    {kKeyNames[1], &Settings::CATDIR, false},
-    {kKeyNames[2], &Settings::FMSDIR, false},
-    {kKeyNames[3], &Settings::OUTPUTFILE, false},
-};
+/// WORKDIR alone drops a backslash that ends its value.
+bool DropsTrailingBackslash(SettingKey key) { return key == SettingKey::kWorkDir; }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -48,29 +39,27 @@ std::string SettleConfigFileName(std::string_view command_tail) {
 std::string_view ApplyConfigurationLine(std::string_view line, Settings& settings) {
   if (IsCommentLine(line)) return {};
   std::string_view set;
-  for (const Key& key : kKeys) {
-    if (line.size() < key.name.size() ||
-        UpperCase(line.substr(0, key.name.size())) != key.name) {
-      continue;
-    }
-    std::string value = UpperCase(line.substr(key.name.size()));
+  for (SettingKey key : kSettingKeys) {
+    const std::string_view name = KeyName(key);
+    if (line.size() < name.size() || UpperCase(line.substr(0, name.size())) != name) continue;
+    std::string value = UpperCase(line.substr(name.size()));
     TrimSpaces(value);
-    if (key.drops_trailing_backslash && !value.empty() && value.back() == '\\') {
+    if (DropsTrailingBackslash(key) && !value.empty() && value.back() == '\\') {
       value.pop_back();
     }
-    settings.*key.field = std::move(value);
-    set = key.name;
+    settings[key] = std::move(value);
+    set = name;
   }
   return set;
 }
 
 void ReadConfiguration(RunState& state) {
   const std::string name = state.settings.ConfigFileName;
-  const Diagnostics noted_before = state.diagnostics;
+  const Diagnostics warned_before = state.diagnostics;
   ReadUnchanged(state, name, [&](InputFile& file) {
     state.settings = Settings();
     state.settings.ConfigFileName = name;
-    state.diagnostics = noted_before;
+    state.diagnostics = warned_before;
     Subject& subject = state.diagnostics.subject;
     subject.host_path = file.HostPath();
     TextReader reader(file);
@@ -84,11 +73,11 @@ void ReadConfiguration(RunState& state) {
       }
       const std::string_view key = ApplyConfigurationLine(line, state.settings);
       if (!key.empty()) state.diagnostics.keys_read.emplace_back(key);
-      NoteConfigurationLine(state.diagnostics, Printable(name) + " line " + std::to_string(number),
-                            line, key);
+      WarnOfConfigurationLine(state.diagnostics,
+                              Printable(name) + " line " + std::to_string(number), line, key);
     }
     subject.line = 0;
-    NoteLineEnds(state.diagnostics, Printable(name), reader.line_ends(), file.HostPath());
+    WarnOfLineEnds(state.diagnostics, Printable(name), reader.line_ends(), file.HostPath());
   });
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "config/configuration.h"
-#include "config/configuration_notes.h"
+#include "config/configuration_warnings.h"
 #include "foundation/failure.h"
 #include "foundation/text.h"
 
@@ -60,13 +60,12 @@ bool CheckEntries(RunState& state) {
   console.Print(" Checking for valid Entries");
   console.Print(".");
   console.SetColour(7, 0);
-  const std::pair<std::string_view, const std::string*> entries[] = {
-      {kKeyNames[1], &state.settings.CATDIR}, {kKeyNames[2], &state.settings.FMSDIR}};
-  for (const auto& [key, value] : entries) {
-    if (!EntryExists(state.files, *value)) {
-      const std::string why = WhyNotFound(state, key, *value);
-      console.PrintLine(" No " + *value + " Found! ");
-      state.diagnostics.Fail(NameOf(key, *value) + ": " + why);
+  for (SettingKey key : {SettingKey::kCatDir, SettingKey::kFmsDir}) {
+    const std::string& value = state.settings[key];
+    if (!EntryExists(state.files, value)) {
+      const std::string why = WhyNotFound(state, KeyName(key), value);
+      console.PrintLine(" No " + value + " Found! ");
+      state.diagnostics.Fail(SettingLabel(state.settings, key) + ": " + why);
       return false;
     }
     console.Print(".");

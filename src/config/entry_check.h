@@ -1,7 +1,7 @@
 #ifndef LISTGEN_CONFIG_ENTRY_CHECK_H_
 #define LISTGEN_CONFIG_ENTRY_CHECK_H_
 
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 

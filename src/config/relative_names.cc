@@ -1,5 +1,7 @@
 #include "config/relative_names.h"
 
+#include "foundation/text.h"
+
 namespace listgen {
 namespace {
 
@@ -13,23 +15,17 @@ bool IsRelative(std::string_view name) {
 }  // namespace
 
 std::string ConfigurationDirectory(std::string_view config_file_name) {
-  const std::size_t separator = config_file_name.find_last_of("\\/");
-  if (separator != std::string_view::npos) {
-    return std::string(config_file_name.substr(0, separator + 1));
-  }
-  if (config_file_name.size() >= 2 && config_file_name[1] == ':') {
-    return std::string(config_file_name.substr(0, 2));
-  }
-  return {};
+  return std::string(PathDirectory(config_file_name));
 }
 
-void NoteNameBesideConfiguration(RunState& state, std::string_view key, const std::string& value) {
+void WarnOfNameBesideConfiguration(RunState& state, SettingKey key) {
   const Settings& settings = state.settings;
+  const std::string& value = settings[key];
   const std::string directory = ConfigurationDirectory(settings.ConfigFileName);
   if (directory.empty() || !IsRelative(value) || state.files.Locate(value).identity) return;
   if (!state.files.Locate(directory + value).identity) return;
   const std::string unused = settings.WORKDIR.empty() ? "" : " (WORKDIR changes nothing)";
-  state.diagnostics.Warn(NameOf(key, value) + ": no such file in the current directory, " +
+  state.diagnostics.Warn(SettingLabel(settings, key) + ": no such file in the current directory, " +
                          state.files.CurrentDirectory() +
                          ", but one beside the configuration file, in " +
                          state.files.Locate(settings.ConfigFileName).directory +

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 
@@ -16,7 +16,7 @@ std::string ConfigurationDirectory(std::string_view config_file_name);
 /// no file from the current directory while one stands beside the
 /// configuration file: names are taken from the current directory, as a
 /// scheduled run started elsewhere forgets.
-void NoteNameBesideConfiguration(RunState& state, std::string_view key, const std::string& value);
+void WarnOfNameBesideConfiguration(RunState& state, SettingKey key);
 
 }  // namespace listgen
 

@@ -33,7 +33,8 @@ class NameBesideConfiguration : public testing::MemoryPhaseTest {
   }
   std::vector<std::string> Warnings(const std::string& value) {
     state_.diagnostics = Diagnostics();
-    NoteNameBesideConfiguration(state_, "CATDIR", value);
+    state_.settings.CATDIR = value;
+    WarnOfNameBesideConfiguration(state_, SettingKey::kCatDir);
     return state_.diagnostics.Lines();
   }
 };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/diagnostics.h"
 #include "foundation/file_system.h"
+#include "foundation/line_ends.h"
 
 namespace listgen {
 

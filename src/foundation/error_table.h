@@ -8,7 +8,9 @@ namespace listgen {
 // Every error number the program knows, in one table: the number, its name
 // in the code, the message the error report shows (empty: the report shows
 // the location instead) and what it means in plain words, for the error
-// stream when the raiser gave no reason of its own.
+// stream when the raiser gave no reason of its own. The misspellings
+// "ACCESSABLE" and "UNNAVAILABLE" are deliberate: the error report shows
+// these messages exactly so.
 #define LISTGEN_ERROR_TABLE(ROW)                                                          \
   ROW(5, kIllegalFunctionCall, "ILLEGAL FUNCTION CALL", "a value does not fit its place") \
   ROW(6, kOverflow, "OVERFLOW", "a number is too large")                                  \

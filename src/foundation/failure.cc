@@ -20,7 +20,7 @@ std::string Failure::Reason() const {
   return entry != nullptr ? std::string(entry->meaning) : std::string();
 }
 
-std::uint32_t LocationOf(const std::source_location& where) {
+std::uint32_t LocationOf(const SourceLocation& where) {
   // FNV-1a over the file's base name and the line, so the number does not
   // depend on where the source tree was checked out.
   std::string_view file = where.file_name();
@@ -39,12 +39,12 @@ std::uint32_t LocationOf(const std::source_location& where) {
   return hash;
 }
 
-void Raise(int number, std::source_location where) {
+void Raise(int number, SourceLocation where) {
   KeepRoomToRaise();
   throw Failure(number, LocationOf(where));
 }
 
-void Raise(int number, std::string detail, std::source_location where) {
+void Raise(int number, std::string detail, SourceLocation where) {
   KeepRoomToRaise();
   throw Failure(number, LocationOf(where), std::move(detail));
 }

@@ -2,11 +2,11 @@
 #define LISTGEN_FOUNDATION_FAILURE_H_
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
 #include "foundation/error_table.h"
+#include "foundation/source_location.h"
 
 namespace listgen {
 
@@ -35,15 +35,14 @@ class Failure : public std::runtime_error {
 };
 
 /// A stable 32-bit number for a point in the source: the same on every run of a build.
-std::uint32_t LocationOf(const std::source_location& where);
+std::uint32_t LocationOf(const SourceLocation& where);
 
 /// Raises a Failure with `number`, located at the caller.
-[[noreturn]] void Raise(int number,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void Raise(int number, SourceLocation where = SourceLocation::current());
 
 /// Raises a Failure with `number` and the reason `detail`, located at the caller.
 [[noreturn]] void Raise(int number, std::string detail,
-                        std::source_location where = std::source_location::current());
+                        SourceLocation where = SourceLocation::current());
 
 }  // namespace listgen
 

@@ -54,6 +54,13 @@ void FindLast(std::string_view text, std::string_view pattern, int& position, in
   }
 }
 
+std::string_view PathDirectory(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
 void SplitPath(std::string_view path, std::string& directory, std::string& name,
                std::string& extension) {
   const std::string upper = UpperCase(path);
@@ -72,14 +79,8 @@ void SplitPath(std::string_view path, std::string& directory, std::string& name,
   FindLast(separators, "\\", last_separator, separator_count);
 
   const int length = static_cast<int>(upper.size());
-  int name_start = 1;
-  if (last_separator > 0) {
-    directory = upper.substr(0, static_cast<std::size_t>(last_separator));
-    name_start = last_separator + 1;
-  } else if (length >= 2 && upper[1] == ':') {
-    directory = upper.substr(0, 2);
-    name_start = 3;
-  }
+  directory = PathDirectory(upper);
+  const int name_start = static_cast<int>(directory.size()) + 1;
 
   const int dot = Search(upper + ".", ".", static_cast<std::size_t>(name_start));
   if (dot < length) extension = upper.substr(static_cast<std::size_t>(dot - 1));

@@ -25,6 +25,10 @@ void TrimSpaces(std::string& text);
 /// `text`, and how many positions it occurs at, overlapping ones included.
 void FindLast(std::string_view text, std::string_view pattern, int& position, int& count);
 
+/// The part of `path` before its name, as written: up to and with the last
+/// "\\" or "/", else a leading drive ("C:"), else nothing.
+std::string_view PathDirectory(std::string_view path);
+
 /// Splits an upper-cased copy of `path` into directory, name and extension.
 void SplitPath(std::string_view path, std::string& directory, std::string& name,
                std::string& extension);

@@ -17,10 +17,11 @@
 #include "foundation/failure.h"
 #include "foundation/text.h"
 #include "platform/board_path.h"
-#include "platform/host_calls.h"
+#include "platform/file_system.h"
+#include "platform/host_calls-posix.h"
+#include "platform/path_failures.h"
 #include "platform/path_walk-posix.h"
 #include "platform/replacement-posix.h"
-#include "platform/path_failures.h"
 #include "platform/wildcard.h"
 
 namespace listgen {
@@ -272,5 +273,7 @@ class PosixFileSystem : public FileSystem {
 std::unique_ptr<FileSystem> MakePosixFileSystem(HostCalls& calls) {
   return std::make_unique<PosixFileSystem>(calls);
 }
+
+std::unique_ptr<FileSystem> MakeHostFileSystem() { return MakePosixFileSystem(RealHostCalls()); }
 
 }  // namespace listgen

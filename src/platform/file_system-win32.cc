@@ -12,7 +12,7 @@
 #include "foundation/failure.h"
 #include "foundation/text.h"
 #include "platform/board_path.h"
-#include "platform/host_program.h"
+#include "platform/file_system.h"
 #include "platform/path_failures.h"
 #include "platform/wildcard.h"
 #include "platform/win32_host.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error_raised_by.h"
-#include "platform/host_program.h"
+#include "platform/file_system.h"
 #include "platform/win32_host.h"
 #include "scoped_environment.h"
 

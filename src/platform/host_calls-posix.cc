@@ -1,11 +1,14 @@
-#include "platform/host_calls.h"
+#include "platform/host_calls-posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/falloc.h>  // FALLOC_FL_KEEP_SIZE: Linux only
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -64,8 +67,19 @@ int HostCalls::MakeTemporaryAt(int directory, char* name_template, int suffix_le
 int HostCalls::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int HostCalls::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int HostCalls::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+// Reserving space while keeping the size is a Linux call. posix_fallocate
+// would grow the file, so another POSIX host reports that it cannot reserve,
+// and the caller checks the free space instead.
 int HostCalls::Fallocate(int fd, off_t offset, off_t length) {
+#ifdef __linux__
   return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+#else
+  static_cast<void>(fd);
+  static_cast<void>(offset);
+  static_cast<void>(length);
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
 }
 int HostCalls::Flock(int fd, int operation) { return ::flock(fd, operation); }
 int HostCalls::Fcntl(int fd, int command, int argument) {
@@ -157,7 +171,7 @@ std::string HostReason(int error) {
   return reason;
 }
 
-void RaiseErrno(int error, std::source_location where) {
+void RaiseErrno(int error, SourceLocation where) {
   Raise(ErrorNumberForErrno(error), HostReason(error), where);
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/diagnostics.h"
 #include "foundation/error_table.h"
 #include "foundation/failure.h"
+#include "foundation/printable.h"
 #include "platform/win32_host.h"
 
 namespace listgen {
@@ -79,7 +79,7 @@ int ErrorNumberForWin32Error(unsigned long code) {
   }
 }
 
-void RaiseWin32Error(unsigned long code, std::source_location where) {
+void RaiseWin32Error(unsigned long code, SourceLocation where) {
   Raise(ErrorNumberForWin32Error(code), Win32Reason(code), where);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/interruption.h"
+#include "platform/interruption-posix.h"
 
 #include <fcntl.h>
 #include <limits.h>

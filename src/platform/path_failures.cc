@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "foundation/diagnostics.h"
+#include "foundation/printable.h"
 
 namespace listgen {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/cp437.h"
-#include "foundation/diagnostics.h"
 #include "foundation/failure.h"
+#include "foundation/printable.h"
 #include "foundation/text.h"
 #include "platform/path_failures.h"
 #include "platform/wildcard.h"

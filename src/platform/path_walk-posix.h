@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/board_path.h"
-#include "platform/host_calls.h"
+#include "platform/host_calls-posix.h"
 
 namespace listgen {
 

@@ -14,8 +14,8 @@
 
 #include "foundation/failure.h"
 #include "foundation/text.h"
-#include "platform/host_calls.h"
-#include "platform/interruption.h"
+#include "platform/host_calls-posix.h"
+#include "platform/interruption-posix.h"
 #include "platform/path_failures.h"
 #include "platform/path_walk-posix.h"
 #include "platform/replacement-posix.h"

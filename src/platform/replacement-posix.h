@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "foundation/file_system.h"
-#include "platform/host_calls.h"
+#include "platform/host_calls-posix.h"
 #include "platform/path_walk-posix.h"
 
 namespace listgen {

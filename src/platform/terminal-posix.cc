@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host_calls.h"
-#include "platform/interruption.h"
+#include "platform/host_calls-posix.h"
+#include "platform/interruption-posix.h"
 #include "platform/terminal.h"
 
 namespace listgen {

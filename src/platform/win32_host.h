@@ -2,11 +2,11 @@
 #define LISTGEN_PLATFORM_WIN32_HOST_H_
 
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "foundation/file_system.h"
+#include "foundation/source_location.h"
 
 namespace listgen {
 
@@ -20,7 +20,7 @@ int ErrorNumberForWin32Error(unsigned long code);
 /// or the error table's meaning of the number where Windows has none;
 /// located at the caller.
 [[noreturn]] void RaiseWin32Error(unsigned long code,
-                                  std::source_location where = std::source_location::current());
+                                  SourceLocation where = SourceLocation::current());
 
 /// Writes all of `bytes` to the handle (a HANDLE), giving up where a write
 /// fails: for the screen and the error stream, which have nowhere to report

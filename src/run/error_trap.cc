@@ -39,9 +39,9 @@ int HandleFailure(Handle&& handle) {
   } catch (const Failure& failure) {
     return handle(failure);
   } catch (const std::bad_alloc&) {
-    return handle(Failure(kOutOfMemory, LocationOf(std::source_location::current())));
+    return handle(Failure(kOutOfMemory, LocationOf(SourceLocation::current())));
   } catch (const std::exception&) {
-    return handle(Failure(kInternalError, LocationOf(std::source_location::current())));
+    return handle(Failure(kInternalError, LocationOf(SourceLocation::current())));
   }
 }
 

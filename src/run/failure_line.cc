@@ -6,6 +6,7 @@
 #include "bulletin/field_format.h"
 #include "config/configuration.h"
 #include "foundation/error_table.h"
+#include "foundation/printable.h"
 #include "foundation/text.h"
 #include "run/error_trap.h"
 
@@ -111,7 +112,8 @@ std::string FailureLine(const RunState& state, const Failure& failure) {
   }
   if (subject.setting.empty() && subject.value.empty()) return Reason(state, failure) + number;
   // The listing's scan opens its file itself: the open input names it.
-  return NameOf(subject.setting, subject.value, subject.host_path) + ": " + Reason(state, failure) + number;
+  return SettingLabel(subject.setting, subject.value, subject.host_path) + ": " +
+         Reason(state, failure) + number;
 }
 
 }  // namespace listgen

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/failure.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/diagnostics.h"
 #include "foundation/failure.h"
+#include "foundation/last_resort_line.h"
 #include "foundation/memory_reserve.h"
+#include "platform/file_system.h"
 #include "platform/host_program.h"
 #include "platform/interruption.h"
+#include "platform/processors.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
 #include "run/run_sequence.h"
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     listgen::ArmInterruption(STDOUT_FILENO, out.restore);
     listgen::Console console(out.rows, out.display.get());
     auto files = listgen::MakeHostFileSystem();
-    return listgen::RunListgen(
-        arguments, {console, *files, listgen::SystemClock(), &listgen::StandardError()});
+    return listgen::RunListgen(arguments,
+                               {console, *files, listgen::SystemClock(), &listgen::StandardError(),
+                                listgen::UsableProcessorCount()});
   });
 }

@@ -7,14 +7,15 @@
 #include "bulletin/bulletin_writer.h"
 #include "catalogue/category_list.h"
 #include "catalogue/fms_scan.h"
+#include "catalogue/input_warnings.h"
 #include "config/configuration.h"
 #include "config/entry_check.h"
 #include "config/relative_names.h"
+#include "foundation/last_resort_line.h"
 #include "foundation/number_text.h"
 #include "run/dry_run.h"
 #include "run/error_trap.h"
 #include "run/failure_line.h"
-#include "run/input_warnings.h"
 #include "run/title_screen.h"
 #include "run/usage.h"
 
@@ -36,26 +37,30 @@ void WorkOn(RunState& state, std::string setting, const std::string& value) {
   state.console.Flush();
 }
 
+void WorkOn(RunState& state, SettingKey key) {
+  WorkOn(state, std::string(KeyName(key)), state.settings[key]);
+}
+
 int RunPhases(RunState& state) {
   const Settings& settings = state.settings;
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
   state.console.Flush();  // the entry check searches directories
   if (!CheckEntries(state)) {
-    NoteNameBesideConfiguration(state, "CATDIR", settings.CATDIR);
-    NoteNameBesideConfiguration(state, "FMSDIR", settings.FMSDIR);
+    WarnOfNameBesideConfiguration(state, SettingKey::kCatDir);
+    WarnOfNameBesideConfiguration(state, SettingKey::kFmsDir);
     return kExitMissingEntry;
   }
   ShowTitleBox(state);
   ShowSettingsReport(state);
-  WorkOn(state, "CATDIR", settings.CATDIR);
+  WorkOn(state, SettingKey::kCatDir);
   ReadCategoryList(state);
-  NoteCategoryCodes(state);
-  WorkOn(state, "FMSDIR", settings.FMSDIR);
-  ScanFmsListing(state);
-  NoteListing(state);
-  NoteNameBesideConfiguration(state, "OUTPUTFILE", settings.OUTPUTFILE);
-  WorkOn(state, "OUTPUTFILE", settings.OUTPUTFILE);
+  WarnOfCategoryCodes(state);
+  WorkOn(state, SettingKey::kFmsDir);
+  ScanFmsListing(state, ScanOptions{state.processors});
+  WarnOfListing(state);
+  WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
+  WorkOn(state, SettingKey::kOutputFile);
   WriteBulletin(state);
   ShowClosingLines(state);
   return 0;
@@ -113,7 +118,8 @@ int RunOn(const std::vector<std::string>& arguments, const Platform& platform) {
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   if (std::optional<std::vector<std::string>> tried = CheckAskedFor(arguments)) {
     DryRunFileSystem dry_run(platform.files);
-    return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors});
+    return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors,
+                                  platform.processors});
   }
   return RunOn(arguments, platform);
 }

@@ -1,7 +1,7 @@
 #ifndef LISTGEN_RUN_TITLE_SCREEN_H_
 #define LISTGEN_RUN_TITLE_SCREEN_H_
 
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 

@@ -10,7 +10,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["foundation", "platform", "config", "catalogue", "bulletin", "run"]
+LAYERS = ["foundation", "model", "platform", "config", "catalogue", "bulletin", "run"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 

@@ -1,7 +1,8 @@
-#include "config/input_notes.h"
+#include "config/line_end_warnings.h"
 
 #include <algorithm>
 
+#include "foundation/printable.h"
 #include "foundation/text.h"
 
 namespace listgen {
@@ -22,8 +23,8 @@ std::string CrLfCommand(const std::string& what, const std::string& host_path) {
          ShellQuoted(host_path.empty() ? what : PrintableHostText(host_path));
 }
 
-void NoteLineEnds(Diagnostics& diagnostics, const std::string& what, const LineEnds& ends,
-                  const std::string& host_path) {
+void WarnOfLineEnds(Diagnostics& diagnostics, const std::string& what, const LineEnds& ends,
+                    const std::string& host_path) {
   if (!ends.LineFeedsOnly()) return;
   diagnostics.Warn(what +
                    ": its lines end in LF alone, so it reads as one single line; convert it "

@@ -1,14 +1,14 @@
-#ifndef LISTGEN_RUN_INPUT_WARNINGS_H_
-#define LISTGEN_RUN_INPUT_WARNINGS_H_
+#ifndef LISTGEN_CATALOGUE_INPUT_WARNINGS_H_
+#define LISTGEN_CATALOGUE_INPUT_WARNINGS_H_
 
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 
 /// Warns about a category list that gives no category, and about category
 /// codes that are not 3 characters long: no line that ends in a code of the
 /// usual 3 characters can match them.
-void NoteCategoryCodes(RunState& state);
+void WarnOfCategoryCodes(RunState& state);
 
 /// Warns about a listing with LF line ends only; about one that holds no
 /// line (empty, or an end-of-file mark first), with its size; about one
@@ -17,8 +17,8 @@ void NoteCategoryCodes(RunState& state);
 /// look at its lines finds: sizes that stand outside columns 13 to 21 or
 /// behind a tab, and categories with no file whose code lines end in but
 /// for letter case and blanks.
-void NoteListing(RunState& state);
+void WarnOfListing(RunState& state);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_RUN_INPUT_WARNINGS_H_
+#endif  // LISTGEN_CATALOGUE_INPUT_WARNINGS_H_

@@ -1,16 +1,16 @@
-#ifndef LISTGEN_PLATFORM_HOST_CALLS_H_
-#define LISTGEN_PLATFORM_HOST_CALLS_H_
+#ifndef LISTGEN_PLATFORM_HOST_CALLS_POSIX_H_
+#define LISTGEN_PLATFORM_HOST_CALLS_POSIX_H_
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <memory>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "foundation/file_system.h"
+#include "foundation/source_location.h"
 
 namespace listgen {
 
@@ -38,7 +38,8 @@ class HostCalls {
   virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual int Ftruncate(int fd, off_t length);
   /// Reserves disk space for the range without changing the file's size
-  /// (fallocate(2) keeping the size); EOPNOTSUPP where the file system cannot.
+  /// (fallocate(2) keeping the size, a Linux call); EOPNOTSUPP where the
+  /// file system or the host cannot.
   virtual int Fallocate(int fd, off_t offset, off_t length);
   virtual int Flock(int fd, int operation);
   virtual int Fcntl(int fd, int command, int argument);
@@ -74,12 +75,11 @@ int ErrorNumberForErrno(int error);
 std::string HostReason(int error);
 /// Raises the error number for a host errno, with the host's words as its
 /// reason, located at the caller.
-[[noreturn]] void RaiseErrno(int error,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseErrno(int error, SourceLocation where = SourceLocation::current());
 
 /// The file system of this host, made of `calls`, which must outlive it.
 std::unique_ptr<FileSystem> MakePosixFileSystem(HostCalls& calls);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_PLATFORM_HOST_CALLS_H_
+#endif  // LISTGEN_PLATFORM_HOST_CALLS_POSIX_H_

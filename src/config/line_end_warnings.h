@@ -1,10 +1,11 @@
-#ifndef LISTGEN_CONFIG_INPUT_NOTES_H_
-#define LISTGEN_CONFIG_INPUT_NOTES_H_
+#ifndef LISTGEN_CONFIG_LINE_END_WARNINGS_H_
+#define LISTGEN_CONFIG_LINE_END_WARNINGS_H_
 
 #include <string>
 #include <string_view>
 
 #include "foundation/diagnostics.h"
+#include "foundation/line_ends.h"
 
 namespace listgen {
 
@@ -20,9 +21,9 @@ std::string CrLfCommand(const std::string& what, const std::string& host_path);
 /// Warns when a file, named `what` on the error stream ("CATDIR CATS.LST")
 /// and `host_path` on the host, holds line feeds but no carriage return, and
 /// says how to convert it.
-void NoteLineEnds(Diagnostics& diagnostics, const std::string& what, const LineEnds& ends,
-                  const std::string& host_path);
+void WarnOfLineEnds(Diagnostics& diagnostics, const std::string& what, const LineEnds& ends,
+                    const std::string& host_path);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_CONFIG_INPUT_NOTES_H_
+#endif  // LISTGEN_CONFIG_LINE_END_WARNINGS_H_

@@ -1,9 +1,10 @@
-#include "config/configuration_notes.h"
+#include "config/configuration_warnings.h"
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
+#include "foundation/printable.h"
 #include "foundation/text.h"
 
 namespace listgen {
@@ -19,8 +20,8 @@ std::size_t EditDistance(std::string_view from, std::string_view to) {
     row[0] = i;
     for (std::size_t j = 1; j <= to.size(); ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
+      row[j] =
+          std::min({row[j] + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
       diagonal = above;
     }
   }
@@ -28,8 +29,8 @@ std::size_t EditDistance(std::string_view from, std::string_view to) {
 }
 
 bool StartsWithKey(std::string_view upper) {
-  return std::any_of(std::begin(kKeyNames), std::end(kKeyNames),
-                     [&](std::string_view key) { return upper.starts_with(key); });
+  return std::any_of(std::begin(kSettingKeys), std::end(kSettingKeys),
+                     [&](SettingKey key) { return upper.starts_with(KeyName(key)); });
 }
 
 /// True when the value begins right after the key with a letter or digit,
@@ -40,8 +41,8 @@ bool RunsOnFromTheKey(std::string_view after_key) {
   return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_';
 }
 
-void NoteValue(Diagnostics& diagnostics, const std::string& where, std::string_view key,
-               std::string_view after_key) {
+void WarnOfValue(Diagnostics& diagnostics, const std::string& where, std::string_view key,
+                 std::string_view after_key) {
   const std::string setting(key);
   if (after_key.starts_with('=')) {
     diagnostics.Warn(where + ": " + setting +
@@ -79,19 +80,20 @@ void NoteValue(Diagnostics& diagnostics, const std::string& where, std::string_v
 std::string_view NearMissKey(std::string_view word) {
   std::string squeezed(word);
   std::erase_if(squeezed, [](char c) { return c == '_' || c == '-' || c == '.'; });
-  for (std::string_view key : kKeyNames) {
+  for (SettingKey setting : kSettingKeys) {
+    const std::string_view key = KeyName(setting);
     if (squeezed == key) return key;
     if (word.size() >= 4 && EditDistance(word, key) == 1) return key;
   }
   return {};
 }
 
-void NoteConfigurationLine(Diagnostics& diagnostics, const std::string& where,
-                           std::string_view line, std::string_view key) {
+void WarnOfConfigurationLine(Diagnostics& diagnostics, const std::string& where,
+                             std::string_view line, std::string_view key) {
   if (IsCommentLine(line)) return;
   const std::string upper = UpperCase(line);
   if (!key.empty()) {
-    NoteValue(diagnostics, where, key, std::string_view(upper).substr(key.size()));
+    WarnOfValue(diagnostics, where, key, std::string_view(upper).substr(key.size()));
     return;
   }
   const std::size_t first = upper.find_first_not_of(" \t");

@@ -1,12 +1,13 @@
-#include "run/input_warnings.h"
+#include "catalogue/input_warnings.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "catalogue/listing_review.h"
-#include "config/input_notes.h"
+#include "config/line_end_warnings.h"
 #include "foundation/failure.h"
+#include "foundation/printable.h"
 #include "foundation/text.h"
 
 namespace listgen {
@@ -51,7 +52,7 @@ std::string CategoriesWith(const RunState& state, const std::vector<LinesFound>&
 }
 
 /// Warns about counted lines whose sizes are read as 0 or wrongly.
-void NoteSizes(RunState& state, const ListingReview& review, const std::string& what) {
+void WarnOfSizes(RunState& state, const ListingReview& review, const std::string& what) {
   if (const LinesFound& all = review.all_size_elsewhere; all.count != 0) {
     state.diagnostics.Warn(what + ": " + CountedLinesHold(all.count) +
                            " no digit in columns 13 to 21, where the size is read, but a number "
@@ -73,8 +74,8 @@ void NoteSizes(RunState& state, const ListingReview& review, const std::string& 
 
 /// Warns about categories with no file whose code the listing's lines end
 /// in but for letter case and blanks.
-void NoteNearMisses(RunState& state, const ListingReview& review) {
-  const std::string list = NameOf("CATDIR", state.settings.CATDIR);
+void WarnOfNearMisses(RunState& state, const ListingReview& review) {
+  const std::string list = SettingLabel(state.settings, SettingKey::kCatDir);
   for (std::size_t slot = 1; slot < review.near_misses.size(); ++slot) {
     const LinesFound& lines = review.near_misses[slot];
     if (lines.count == 0) continue;
@@ -92,7 +93,7 @@ void NoteNearMisses(RunState& state, const ListingReview& review) {
 
 /// Looks at the listing again for what its counts hide. A listing that
 /// cannot be read a second time gets no word: the scan has read it.
-void NoteReview(RunState& state, const std::string& what) {
+void WarnOfReview(RunState& state, const std::string& what) {
   ListingReview review;
   try {
     std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
@@ -100,29 +101,28 @@ void NoteReview(RunState& state, const std::string& what) {
   } catch (const Failure&) {
     return;
   }
-  NoteSizes(state, review, what);
-  NoteNearMisses(state, review);
+  WarnOfSizes(state, review, what);
+  WarnOfNearMisses(state, review);
 }
 
 /// Warns about a listing that holds no line: empty, or an end-of-file mark
 /// first. True when it did, as nothing else can be said of such a listing.
-bool NoteEmptyListing(RunState& state, const std::string& what) {
+bool WarnOfEmptyListing(RunState& state, const std::string& what) {
   const ListingSummary& listing = state.listing;
   if (listing.lines != 0) return false;
   state.diagnostics.Warn(
       what +
-      (listing.bytes == 0
-           ? std::string(": is empty (0 bytes)")
-           : ": holds no line, as its first byte is the end-of-file mark (0x1A) and "
-             "none of its " +
-                 std::to_string(listing.bytes) + " bytes is read") +
+      (listing.bytes == 0 ? std::string(": is empty (0 bytes)")
+                          : ": holds no line, as its first byte is the end-of-file mark (0x1A) and "
+                            "none of its " +
+                                std::to_string(listing.bytes) + " bytes is read") +
       ", so the bulletin lists no file");
   return true;
 }
 
 /// Warns about a listing whose lines, but those skipped, matched no category
 /// at all, with its counts and the line endings met most often.
-void NoteNothingMatched(RunState& state, const std::string& what) {
+void WarnOfNothingMatched(RunState& state, const std::string& what) {
   const ListingSummary& listing = state.listing;
   if (listing.matched != 0 || listing.lines == listing.skipped) return;
   std::string endings;
@@ -137,8 +137,8 @@ void NoteNothingMatched(RunState& state, const std::string& what) {
 
 }  // namespace
 
-void NoteCategoryCodes(RunState& state) {
-  const std::string what = NameOf("CATDIR", state.settings.CATDIR);
+void WarnOfCategoryCodes(RunState& state) {
+  const std::string what = SettingLabel(state.settings, SettingKey::kCatDir);
   if (state.CategoryCount == 0) {
     state.diagnostics.Warn(what + ": holds no category, so the bulletin lists none");
     return;
@@ -166,13 +166,13 @@ void NoteCategoryCodes(RunState& state) {
                          (one ? "matches it: " : "matches them: ") + named);
 }
 
-void NoteListing(RunState& state) {
+void WarnOfListing(RunState& state) {
   const ListingSummary& listing = state.listing;
-  const std::string what = NameOf("FMSDIR", state.settings.FMSDIR);
-  NoteLineEnds(state.diagnostics, what, listing.line_ends, listing.host_path);
-  if (NoteEmptyListing(state, what)) return;
-  NoteNothingMatched(state, what);
-  NoteReview(state, what);
+  const std::string what = SettingLabel(state.settings, SettingKey::kFmsDir);
+  WarnOfLineEnds(state.diagnostics, what, listing.line_ends, listing.host_path);
+  if (WarnOfEmptyListing(state, what)) return;
+  WarnOfNothingMatched(state, what);
+  WarnOfReview(state, what);
 }
 
 }  // namespace listgen

@@ -1,4 +1,4 @@
-#include "foundation/unchanged_input.h"
+#include "model/unchanged_input.h"
 
 #include <optional>
 
@@ -30,7 +30,7 @@ std::optional<FileState> ReadOnce(InputFile& file, const std::function<void(Inpu
 
 }  // namespace
 
-void RaiseChangedWhileRead(std::source_location where) {
+void RaiseChangedWhileRead(SourceLocation where) {
   Raise(kDeviceIoError, kChangedWhileRead, where);
 }
 

@@ -1,31 +1,40 @@
-#include "config/configuration_notes.h"
+#include "config/configuration_warnings.h"
 
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 namespace {
 
 TEST(NearMissKey, SpellingsThatMeanAKey) {
   const std::pair<const char*, const char*> cases[] = {
-      {"CAT_DIR", "CATDIR"}, {"CAT-DIR", "CATDIR"}, {"CATDR", "CATDIR"},
-      {"FMSDIRR", "FMSDIR"}, {"OUTPUT_FILE", "OUTPUTFILE"}, {"OUTPUTFIL", "OUTPUTFILE"},
-      {"WORK.DIR", "WORKDIR"}, {"CAT", ""}, {"SOMETHING", ""}, {"FILES", ""}, {"", ""},
+      {"CAT_DIR", "CATDIR"},
+      {"CAT-DIR", "CATDIR"},
+      {"CATDR", "CATDIR"},
+      {"FMSDIRR", "FMSDIR"},
+      {"OUTPUT_FILE", "OUTPUTFILE"},
+      {"OUTPUTFIL", "OUTPUTFILE"},
+      {"WORK.DIR", "WORKDIR"},
+      {"CAT", ""},
+      {"SOMETHING", ""},
+      {"FILES", ""},
+      {"", ""},
   };
   for (const auto& [word, key] : cases) EXPECT_EQ(NearMissKey(word), key) << word;
 }
 
-/// The warnings of one configuration line, as the reader notes it.
+/// The warnings of one configuration line, as the reader gives them.
 std::vector<std::string> WarningsFor(const std::string& line) {
   Settings settings;
   Diagnostics diagnostics;
-  NoteConfigurationLine(diagnostics, "B.CFG line 1", line, ApplyConfigurationLine(line, settings));
+  WarnOfConfigurationLine(diagnostics, "B.CFG line 1", line,
+                          ApplyConfigurationLine(line, settings));
   return diagnostics.Lines();
 }
 
-TEST(NoteConfigurationLine, WhatIsWarnedAboutAndWhatIsNot) {
+TEST(WarnOfConfigurationLine, WhatIsWarnedAboutAndWhatIsNot) {
   const std::string w = "listgen: warning: B.CFG line 1: ";
   struct Case {
     const char* line;
@@ -47,17 +56,21 @@ TEST(NoteConfigurationLine, WhatIsWarnedAboutAndWhatIsNot) {
       {"WORKDIR_1 C:\\RBBS",
        {w + "\"WORKDIR_1\" is read as the key WORKDIR followed by the value \"_1 C:\\RBBS\" "
             "(write the value after a space)"}},
-      {" CATDIR X", {w + "\" CATDIR X\" sets nothing: a key must start its line, with no "
-                         "blank before it"}},
-      {"\tfmsdir x", {w + "\"\\tfmsdir x\" sets nothing: a key must start its line, with no "
-                          "blank before it"}},
+      {" CATDIR X",
+       {w + "\" CATDIR X\" sets nothing: a key must start its line, with no "
+            "blank before it"}},
+      {"\tfmsdir x",
+       {w + "\"\\tfmsdir x\" sets nothing: a key must start its line, with no "
+            "blank before it"}},
       {"  anything", {}},
       {"Cat_Dir X", {w + "\"Cat_Dir\" sets nothing: the key is spelt CATDIR"}},
       {"OUTPUTFIL=X", {w + "\"OUTPUTFIL\" sets nothing: the key is spelt OUTPUTFILE"}},
-      {"CATDIR=X", {w + "CATDIR is followed by \"=\", which becomes part of its value (write "
-                        "the value after a space)"}},
-      {"CATDIR\tX", {w + "CATDIR is followed by a tab, which stays part of its value (separate "
-                         "key and value by spaces)"}},
+      {"CATDIR=X",
+       {w + "CATDIR is followed by \"=\", which becomes part of its value (write "
+            "the value after a space)"}},
+      {"CATDIR\tX",
+       {w + "CATDIR is followed by a tab, which stays part of its value (separate "
+            "key and value by spaces)"}},
       {"OUTPUTFILE B1 ; the bulletin",
        {w + "the OUTPUTFILE value \"B1 ; THE BULLETIN\" holds \" ;\": there are no comments "
             "after a value, so it is part of the name"}},

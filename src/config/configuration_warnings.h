@@ -1,15 +1,13 @@
-#ifndef LISTGEN_CONFIG_CONFIGURATION_NOTES_H_
-#define LISTGEN_CONFIG_CONFIGURATION_NOTES_H_
+#ifndef LISTGEN_CONFIG_CONFIGURATION_WARNINGS_H_
+#define LISTGEN_CONFIG_CONFIGURATION_WARNINGS_H_
 
 #include <string>
 #include <string_view>
 
 #include "foundation/diagnostics.h"
+#include "model/settings.h"
 
 namespace listgen {
-
-/// The configuration keys, in the order a line is compared with them.
-inline constexpr std::string_view kKeyNames[] = {"WORKDIR", "CATDIR", "FMSDIR", "OUTPUTFILE"};
 
 /// An empty line, or a comment: one that begins with "*" or ";".
 inline bool IsCommentLine(std::string_view line) {
@@ -21,8 +19,8 @@ inline bool IsCommentLine(std::string_view line) {
 /// `key` to a value holding what was not meant to be part of it (a "=" or a
 /// tab after the key, a " ;" comment or a tab in the value). `where` names
 /// the line: "LISTGEN.CFG line 3".
-void NoteConfigurationLine(Diagnostics& diagnostics, const std::string& where,
-                           std::string_view line, std::string_view key);
+void WarnOfConfigurationLine(Diagnostics& diagnostics, const std::string& where,
+                             std::string_view line, std::string_view key);
 
 /// The key that `word` (upper case) nearly spells, as CAT_DIR or CATDR
 /// spell CATDIR, or the empty text.
@@ -30,4 +28,4 @@ std::string_view NearMissKey(std::string_view word);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_CONFIG_CONFIGURATION_NOTES_H_
+#endif  // LISTGEN_CONFIG_CONFIGURATION_WARNINGS_H_

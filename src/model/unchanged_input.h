@@ -1,0 +1,41 @@
+#ifndef LISTGEN_MODEL_UNCHANGED_INPUT_H_
+#define LISTGEN_MODEL_UNCHANGED_INPUT_H_
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "foundation/failure.h"
+#include "foundation/file_system.h"
+#include "foundation/source_location.h"
+#include "model/run_state.h"
+
+namespace listgen {
+
+/// How often an input is read before the run gives up on a file that keeps
+/// changing, and how long it waits before the second and the third reading.
+inline constexpr int kReadAttempts = 3;
+inline constexpr std::chrono::milliseconds kWaitsBeforeAttempts[kReadAttempts - 1] = {
+    std::chrono::milliseconds(100), std::chrono::milliseconds(400)};
+
+/// Raises error 57: a read met its file shorter than it was when opened, so
+/// that what was read of it is void.
+[[noreturn]] void RaiseChangedWhileRead(SourceLocation where = SourceLocation::current());
+
+/// True for the failure that RaiseChangedWhileRead raises.
+bool IsChangeWhileRead(const Failure& failure);
+
+/// Opens `path` as the run's input (file number 1, left open), names its
+/// host path for the error stream, and hands it to `read`, which reads it whole and may raise. The
+/// reading counts when the file's identity and state are the same after it as before it, and its
+/// size the one the open saw; otherwise the file is opened and read again after a wait, so `read`
+/// must begin by clearing what it fills. A failure of `read` on a file that did not change ends the
+/// run as it is. An empty file, as a file is for a moment when it is cut to nothing to be written
+/// anew, counts only at the last reading. After kReadAttempts readings of a changing file it raises
+/// error 57. Returns the state the reading that counted was made on.
+FileState ReadUnchanged(RunState& state, const std::string& path,
+                        const std::function<void(InputFile&)>& read);
+
+}  // namespace listgen
+
+#endif  // LISTGEN_MODEL_UNCHANGED_INPUT_H_
