@@ -15,18 +15,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "catalogue/listing_line.h"
 #include "config/text_reader.h"
 #include "foundation/file_system.h"
 #include "foundation/unchanged_input.h"
 
 namespace listgen {
-
-/// What the scan uses of a listing line, whatever its length.
-struct ListingLine {
-  std::string_view head;    ///< the first 21 characters (fewer if the line is shorter)
-  std::string_view ending;  ///< the last 3 characters (the whole line if shorter)
-  std::size_t length = 0;
-};
 
 /// Reads a listing in large blocks and hands over its lines one by one,
 /// without ever holding a whole line: a line of any length costs 24 bytes.
@@ -34,9 +28,9 @@ struct ListingLine {
 /// character; the data ends at the physical end or the first 0x1A.
 class ListingReader {
  public:
-  static constexpr std::size_t kBlockSize = 128 * 1024;
-  static constexpr std::size_t kHeadLength = 21;
-  static constexpr std::size_t kEndingLength = 3;
+  static constexpr std::size_t kBlockSize = kListingBlockSize;
+  static constexpr std::size_t kHeadLength = kListingHeadLength;
+  static constexpr std::size_t kEndingLength = kListingEndingLength;
   /// Blocks start on a page, where the host copies into them fastest.
   static constexpr std::size_t kBlockAlignment = 4096;
 

@@ -5,8 +5,9 @@
 #include <map>
 #include <string_view>
 
-#include "catalogue/fms_scan.h"
+#include "catalogue/code_index.h"
 #include "catalogue/listing_reader.h"
+#include "catalogue/listing_tally.h"
 #include "config/text_reader.h"
 #include "foundation/text.h"
 
