@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "config/text_reader.h"
 #include "foundation/failure.h"
 #include "foundation/run_state.h"
+#include "foundation/text_reader.h"
 #include "foundation/text_to_number.h"
 #include "memory_input_file.h"
 
@@ -43,8 +43,7 @@ inline std::vector<std::string> ReferenceListingLines(const std::string& listing
       reader.Skip();
     }
     if (reader.Peek() == kCarriageReturn) {
-      reader.Skip();
-      reader.SkipLineFeed();
+      reader.SkipLineBreak();
     }
     lines.push_back(std::move(line));
   }

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "config/text_reader.h"
 #include "foundation/run_state.h"
+#include "foundation/text_reader.h"
 
 namespace listgen {
 

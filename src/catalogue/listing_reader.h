@@ -11,13 +11,9 @@
 #include <optional>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "catalogue/listing_line.h"
-#include "config/text_reader.h"
 #include "foundation/file_system.h"
+#include "foundation/line_rules.h"
 #include "foundation/unchanged_input.h"
 
 namespace listgen {
@@ -152,53 +148,6 @@ inline ListingLine ListingReader::PartialLine::View() const {
                      std::string_view(ending_ + kEndingLength - ending, ending), length_};
 }
 
-/// Calls `on_break` with the address of every CR in [begin, end) that comes
-/// before the first end-of-file mark, in order, until it returns false.
-/// Returns the address of that mark, or nullptr when there is none before
-/// `end` or `on_break` stopped first. Both bytes are looked for in one pass,
-/// sixty-four bytes at a time where the processor allows.
-template <typename OnBreak>
-inline const char* ForEachLineBreak(const char* begin, const char* end, OnBreak&& on_break) {
-  const char* p = begin;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
-  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
-  for (; end - p >= 64; p += 64) {
-    __m128i bytes[4];
-    for (int i = 0; i < 4; ++i) {
-      bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    }
-    auto mask_of = [&](__m128i wanted) {
-      std::uint64_t mask = 0;
-      for (int i = 0; i < 4; ++i) {
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], wanted))))
-                << (16 * i);
-      }
-      return mask;
-    };
-    std::uint64_t breaks = mask_of(cr);
-    const __m128i any_mark = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes[0], mark), _mm_cmpeq_epi8(bytes[1], mark)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes[2], mark), _mm_cmpeq_epi8(bytes[3], mark)));
-    const char* found_mark = nullptr;
-    if (_mm_movemask_epi8(any_mark) != 0) {
-      found_mark = p + std::countr_zero(mask_of(mark));
-      breaks &= (std::uint64_t{1} << (found_mark - p)) - 1;  // the CRs before it
-    }
-    for (; breaks != 0; breaks &= breaks - 1) {
-      if (!on_break(p + std::countr_zero(breaks))) return nullptr;
-    }
-    if (found_mark != nullptr) return found_mark;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (*p == kEndOfFileMark) return p;
-    if (*p == kCarriageReturn && !on_break(p)) return nullptr;
-  }
-  return nullptr;
-}
-
 inline std::string_view ListingReader::NextBlock() {
   std::size_t size = 0;
   if (!positional_) {
@@ -264,8 +213,7 @@ template <typename OnLine>
         line_ends_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(read_to - block));
       }
     };
-    if (line_feed_may_follow && size > 0 && *line_start == kLineFeed) ++line_start;
-    line_feed_may_follow = false;
+    line_start = StartOfData(line_start, block + size, line_feed_may_follow);
     if (!inside_earlier_line && !partial.active() && past_range()) {
       note_line_feed(line_start);
       return false;
@@ -288,12 +236,7 @@ template <typename OnLine>
       } else {
         go_on = on_line(WholeLine(line_start, cr));
       }
-      line_start = cr + 1;
-      if (line_start == block + size) {
-        line_feed_may_follow = true;
-      } else if (*line_start == kLineFeed) {
-        ++line_start;
-      }
+      line_start = StartAfterBreak(cr + 1, block + size, line_feed_may_follow);
       if (!go_on || past_range()) [[unlikely]] {
         stopped = true;
         return false;

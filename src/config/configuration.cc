@@ -8,7 +8,7 @@
 #include "foundation/unchanged_input.h"
 
 #include "foundation/text.h"
-#include "config/text_reader.h"
+#include "foundation/text_reader.h"
 
 namespace listgen {
 namespace {
