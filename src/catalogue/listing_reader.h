@@ -95,6 +95,31 @@ class ListingReader {
         ::operator new[](std::max<std::size_t>(size, 1), std::align_val_t{kBlockAlignment})));
   }
 
+  /// What a reader does after one block.
+  enum class Step {
+    kGoOn,     ///< the next block follows
+    kStop,     ///< the range or the data ended, or a handler or a cancel stopped it
+    kEndMark,  ///< the end-of-file mark ended the data
+  };
+  /// The lines of one block, handed to `on_line`.
+  template <typename OnLine>
+  Step ReadBlock(OnLine& on_line);
+  /// Where the reader stands before its first block: inside a line that an
+  /// earlier range holds, or after a CR whose LF may open the first block.
+  void StartRange();
+  /// The next block of the range into `data`: kGoOn when there is one,
+  /// kStop when the range is done or cancelled, kEndMark never. At the
+  /// physical end `data` is left empty and the result is kGoOn.
+  Step FetchBlock(std::string_view& data);
+  /// Notes what the block held up to `end` once its lines were handed
+  /// over: its line ends, the line begun in it that the next block goes on
+  /// with, the end of a line an earlier range holds.
+  void EndBlock(std::string_view block, std::uint64_t block_offset, const char* line_start,
+                const char* end, bool met_mark);
+  /// Notes an LF in what was read of `block` up to `read_to`: a reader that
+  /// stops leaves the rest to another.
+  void NoteLineFeed(std::string_view block, const char* read_to);
+
   static ListingLine WholeLine(const char* begin, const char* end);
   /// The next block of the data from offset_ on; empty at the physical end.
   /// A file read at offsets that ends before the size it was opened with
@@ -119,6 +144,10 @@ class ListingReader {
   static constexpr std::uint64_t kNoOpenLine = UINT64_MAX;
   std::uint64_t open_line_ = kNoOpenLine;
   std::optional<std::uint64_t> first_break_;
+  PartialLine partial_;
+  std::uint64_t partial_start_ = 0;    ///< where the partial line starts
+  bool line_feed_may_follow_ = false;  ///< the byte before the block was a CR
+  bool inside_earlier_line_ = false;   ///< the line being read is an earlier range's
 };
 
 inline ListingLine ListingReader::WholeLine(const char* begin, const char* end) {
@@ -128,138 +157,73 @@ inline ListingLine ListingReader::WholeLine(const char* begin, const char* end) 
                      std::string_view(end - ending, ending), length};
 }
 
-inline void ListingReader::PartialLine::Append(const char* data, std::size_t size) {
-  active_ = true;
-  std::size_t to_head = std::min(size, kHeadLength - head_length_);
-  std::memcpy(head_ + head_length_, data, to_head);
-  head_length_ += to_head;
-  if (size >= kEndingLength) {
-    std::memcpy(ending_, data + size - kEndingLength, kEndingLength);
-  } else {
-    std::memmove(ending_, ending_ + size, kEndingLength - size);
-    std::memcpy(ending_ + kEndingLength - size, data, size);
-  }
-  length_ += size;
-}
-
-inline ListingLine ListingReader::PartialLine::View() const {
-  std::size_t ending = std::min(length_, kEndingLength);
-  return ListingLine{std::string_view(head_, head_length_),
-                     std::string_view(ending_ + kEndingLength - ending, ending), length_};
-}
-
-inline std::string_view ListingReader::NextBlock() {
-  std::size_t size = 0;
-  if (!positional_) {
-    size = sequential_->Read(block_.get(), block_size_);
-  } else if (size = positional_->ReadAt(offset_, block_.get(), block_size_);
-             size == 0 && offset_ < positional_->Size()) {
-    RaiseChangedWhileRead();  // the file is shorter than when it was opened
-  }
-  offset_ += size;
-  return std::string_view(block_.get(), size);
-}
-
-inline int ListingReader::ByteAt(std::uint64_t offset) {
-  char byte = 0;
-  if (positional_->ReadAt(offset, &byte, 1) == 0) RaiseChangedWhileRead();
-  return static_cast<unsigned char>(byte);
-}
-
-inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {
-  if (!positional_ || offset_ == 0) return false;
-  // A line starts here after a CR, or after the LF that a CR took with it.
-  const int last = ByteAt(offset_ - 1);
-  line_feed_may_follow = last == kCarriageReturn;
-  const bool after_cr_lf =
-      last == kLineFeed && offset_ >= 2 && ByteAt(offset_ - 2) == kCarriageReturn;
-  return !line_feed_may_follow && !after_cr_lf;
+template <typename OnLine>
+[[gnu::flatten]] bool ListingReader::ForEachLine(OnLine&& on_line) {
+  StartRange();
+  Step step = Step::kGoOn;
+  while (step == Step::kGoOn) step = ReadBlock(on_line);
+  return step == Step::kEndMark;
 }
 
 template <typename OnLine>
-[[gnu::flatten]] bool ListingReader::ForEachLine(OnLine&& on_line) {
-  PartialLine partial;
-  bool line_feed_may_follow = false;  // the byte before the block was a CR
-  bool inside_earlier_line = StartsInsideALine(line_feed_may_follow);
-  bool met_mark = false;
-  std::uint64_t partial_start = 0;
-  while (!met_mark) {
-    const std::uint64_t block_offset = offset_;
-    // A line that runs on past the range belongs wholly to an earlier one.
-    if (inside_earlier_line && block_offset >= end_) return false;
-    // This range's last line runs on: a later range's reader finds its end.
-    if (partial.active() && block_offset >= end_ && end_ != UINT64_MAX) {
-      open_line_ = partial_start;
-      return false;
-    }
-    if (Cancelled()) return false;
-    const std::string_view data = NextBlock();
-    if (data.empty()) break;
-    const std::size_t size = data.size();
-    const char* block = data.data();
-    const char* line_start = block;
-    // Where the range ends in this block; a line starting there is another's.
-    const std::size_t range_end = static_cast<std::size_t>(
-        end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
-    // Compared as addresses, to spare a subtraction at every line, but as
-    // numbers: for a range that goes on past the block the limit lies two
-    // bytes beyond its last byte, where no pointer may point.
-    const std::uintptr_t range_limit = reinterpret_cast<std::uintptr_t>(block) + range_end;
-    auto past_range = [&] { return reinterpret_cast<std::uintptr_t>(line_start) >= range_limit; };
-    // Notes an LF in what was read of the block, up to `read_to`: a reader
-    // that stops leaves the rest to another.
-    auto note_line_feed = [&](const char* read_to) {
-      if (!line_ends_.line_feed) {
-        line_ends_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(read_to - block));
-      }
-    };
-    line_start = StartOfData(line_start, block + size, line_feed_may_follow);
-    if (!inside_earlier_line && !partial.active() && past_range()) {
-      note_line_feed(line_start);
-      return false;
-    }
-    bool stopped = false;
-    // Only the block's first line can have begun before it.
-    bool begun_before = inside_earlier_line || partial.active();
-    const char* mark = ForEachLineBreak(line_start, block + size, [&](const char* cr) {
-      bool go_on = true;
-      if (begun_before) [[unlikely]] {
-        begun_before = false;
-        if (inside_earlier_line) {
-          inside_earlier_line = false;
-          first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
-        } else {
-          partial.Append(line_start, static_cast<std::size_t>(cr - line_start));
-          go_on = on_line(partial.View());
-          partial.Clear();
-        }
-      } else {
-        go_on = on_line(WholeLine(line_start, cr));
-      }
-      line_start = StartAfterBreak(cr + 1, block + size, line_feed_may_follow);
-      if (!go_on || past_range()) [[unlikely]] {
-        stopped = true;
-        return false;
-      }
-      return true;
-    });
-    met_mark = mark != nullptr;
-    const char* end = met_mark ? mark : block + size;
-    note_line_feed(stopped ? line_start : end);
-    if (line_start != block) line_ends_.carriage_return = true;
-    if (stopped) return false;
-    if (inside_earlier_line && met_mark) {
-      first_break_ = block_offset + static_cast<std::uint64_t>(end - block);
-    }
-    if (!inside_earlier_line && line_start < end) {
-      if (!partial.active()) {
-        partial_start = block_offset + static_cast<std::uint64_t>(line_start - block);
-      }
-      partial.Append(line_start, static_cast<std::size_t>(end - line_start));
-    }
+[[gnu::always_inline]] inline ListingReader::Step ListingReader::ReadBlock(OnLine& on_line) {
+  std::string_view data;
+  if (FetchBlock(data) == Step::kStop) return Step::kStop;
+  if (data.empty()) {
+    if (partial_.active()) on_line(partial_.View());
+    return Step::kStop;
   }
-  if (partial.active()) on_line(partial.View());
-  return met_mark;
+  const std::size_t size = data.size();
+  const char* block = data.data();
+  const std::uint64_t block_offset = offset_ - size;
+  const char* line_start = StartOfData(block, block + size, line_feed_may_follow_);
+  // Where the range ends in this block; a line starting there is another's.
+  const std::size_t range_end = static_cast<std::size_t>(
+      end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
+  // Compared as addresses, to spare a subtraction at every line, but as
+  // numbers: for a range that goes on past the block the limit lies two
+  // bytes beyond its last byte, where no pointer may point.
+  const std::uintptr_t range_limit = reinterpret_cast<std::uintptr_t>(block) + range_end;
+  auto past_range = [&] { return reinterpret_cast<std::uintptr_t>(line_start) >= range_limit; };
+  if (!inside_earlier_line_ && !partial_.active() && past_range()) {
+    NoteLineFeed(data, line_start);
+    return Step::kStop;
+  }
+  bool stopped = false;
+  // Only the block's first line can have begun before it.
+  bool begun_before = inside_earlier_line_ || partial_.active();
+  const char* mark = ForEachLineBreak(line_start, block + size, [&](const char* cr) {
+    bool go_on = true;
+    if (begun_before) [[unlikely]] {
+      begun_before = false;
+      if (inside_earlier_line_) {
+        inside_earlier_line_ = false;
+        first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
+      } else {
+        partial_.Append(line_start, static_cast<std::size_t>(cr - line_start));
+        go_on = on_line(partial_.View());
+        partial_.Clear();
+      }
+    } else {
+      go_on = on_line(WholeLine(line_start, cr));
+    }
+    line_start = StartAfterBreak(cr + 1, block + size, line_feed_may_follow_);
+    if (!go_on || past_range()) [[unlikely]] {
+      stopped = true;
+      return false;
+    }
+    return true;
+  });
+  if (stopped) {
+    NoteLineFeed(data, line_start);
+    if (line_start != block) line_ends_.carriage_return = true;
+    return Step::kStop;
+  }
+  const bool met_mark = mark != nullptr;
+  EndBlock(data, block_offset, line_start, met_mark ? mark : block + size, met_mark);
+  if (!met_mark) return Step::kGoOn;
+  if (partial_.active()) on_line(partial_.View());
+  return Step::kEndMark;
 }
 
 }  // namespace listgen
