@@ -136,8 +136,8 @@ class UnmatchedEndings {
   void Grow();
 
   std::size_t capacity_;
-  // Grown by the thread that reads the stretch, from its own heap: whole
-  // cache-line spans would only cost memory here (1.5 MiB on 15 threads).
+  // Grown by the thread that reads the stretch, from its own heap. Whole
+  // cache-line spans would only cost memory here, once per thread.
   std::vector<Entry> entries_;
   std::size_t used_ = 0;
   bool dropped_ = false;

@@ -59,7 +59,7 @@ class ListingReader {
 
   /// Where the range's last line starts when it runs on past the range: the
   /// reader then stops there, and the line ends at the first line end that a
-  /// reader of a later range meets (its first_break()).
+  /// reader of a later range meets: its first_break.
   std::optional<std::uint64_t> open_line() const {
     return open_line_ == kNoOpenLine ? std::nullopt : std::optional<std::uint64_t>(open_line_);
   }

@@ -191,10 +191,10 @@ class Stretches {
     }
   }
 
-  /// The unmatched endings that the stretches keep, all of them together,
-  /// and up to 4,096 a stretch: 2 MiB to 4 MiB of tables (each two to four
-  /// times the size of what it keeps, in 16 bytes an entry) for up to 1,024
-  /// stretches.
+  /// The unmatched endings that the stretches keep, all of them together.
+  /// Each stretch keeps its share, and at most UnmatchedEndings::kCapacity.
+  /// The tables of all stretches thus take the same memory however many
+  /// stretches there are.
   static constexpr std::uint64_t kEndingsOfAllStretches = 65536;
 
   std::deque<Stretch> stretches_;  // in place: each has a flag the others set

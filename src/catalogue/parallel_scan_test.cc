@@ -90,7 +90,7 @@ Outcome SlotBySlotScan(const std::vector<std::string>& codes, const std::string&
 }
 
 /// One pass against stretches split at every offset of `listing` (one byte
-/// a stretch) and against two and three stretches, small blocks included,
+/// per stretch) and against two and three stretches, small blocks included,
 /// each read whole and in reads that end at every fifth byte, between
 /// blocks and inside them; one thread reads in order and at offsets.
 void ExpectOnePassAtEveryBoundary(const std::vector<std::string>& codes,
