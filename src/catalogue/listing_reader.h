@@ -20,8 +20,7 @@ namespace listgen {
 
 /// Reads a listing in large blocks and hands over its lines one by one,
 /// without ever holding a whole line: a line of any length costs 24 bytes.
-/// Lines end at CR (which takes one following LF); a lone LF is an ordinary
-/// character; the data ends at the physical end or the first 0x1A.
+/// The lines are cut as line_rules.h says.
 class ListingReader {
  public:
   static constexpr std::size_t kBlockSize = kListingBlockSize;
