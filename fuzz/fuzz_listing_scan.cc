@@ -10,7 +10,10 @@
 #include <cmath>
 #include <set>
 
+#include "catalogue/code_index.h"
 #include "catalogue/fms_scan.h"
+#include "catalogue/listing_reader.h"
+#include "catalogue/parallel_scan.h"
 #include "foundation/text_to_number.h"
 #include "fuzz_support.h"
 #include "reference_scan.h"
@@ -36,8 +39,8 @@ struct LineParts {
 };
 
 LineParts PartsOf(std::string_view line) {
-  const std::size_t ending = std::min(line.size(), ListingReader::kEndingLength);
-  return LineParts{std::string(line.substr(0, ListingReader::kHeadLength)),
+  const std::size_t ending = std::min(line.size(), kListingEndingLength);
+  return LineParts{std::string(line.substr(0, kListingHeadLength)),
                    std::string(line.substr(line.size() - ending)), line.size()};
 }
 
@@ -104,8 +107,7 @@ void RequireReferenceLines(std::string_view listing, std::size_t block, std::siz
   MemoryInputFile file(std::string(listing), chunk);
   std::vector<LineParts> read;
   ListingReader(file, block).ForEachLine([&](const ListingLine& line) {
-    Require(line.head.size() <= ListingReader::kHeadLength &&
-                line.ending.size() <= ListingReader::kEndingLength,
+    Require(line.head.size() <= kListingHeadLength && line.ending.size() <= kListingEndingLength,
             "a line view is too long");
     read.push_back(PartsOf(line));
     return true;
@@ -117,15 +119,28 @@ void RequireReferenceLines(std::string_view listing, std::size_t block, std::siz
   }
 }
 
+/// The slots that the tally credits for a line ending in `code`, found as
+/// the tally finds them: the code's number, then every slot of that number.
+std::vector<std::int64_t> SlotsCredited(const CodeIndex& index, std::string_view code) {
+  std::vector<std::int64_t> slots;
+  if (code.size() > kListingEndingLength) return slots;  // no line ending is that long
+  const int number = index.CodeOf(CodeIndex::KeyOf(code));
+  const std::vector<int>& code_of_slot = index.code_of_slot();
+  for (std::size_t slot = 1; number != CodeIndex::kNoCode && slot < code_of_slot.size(); ++slot) {
+    if (code_of_slot[slot] == number) slots.push_back(static_cast<std::int64_t>(slot));
+  }
+  return slots;
+}
+
 /// The index against comparing `code` with every slot it covers; a code
 /// longer than a line's ending is never looked for, so never found.
 void RequireIndexFinds(const CodeIndex& index, const CategoryTable& slots, std::int64_t last,
                        std::string_view code) {
   std::vector<std::int64_t> expected;
-  for (std::int64_t slot = 1; slot <= last && code.size() <= ListingReader::kEndingLength; ++slot) {
+  for (std::int64_t slot = 1; slot <= last && code.size() <= kListingEndingLength; ++slot) {
     if (slots[slot].CategoryCode == code) expected.push_back(slot);
   }
-  const auto found = index.SlotsFor(code);
+  const auto found = SlotsCredited(index, code);
   Require(std::equal(found.begin(), found.end(), expected.begin(), expected.end()),
           "the code index finds other slots");
 }
@@ -151,7 +166,7 @@ struct Reading {
 
 Reading ConsumeReading(FuzzedDataProvider& input) {
   Reading reading{};
-  reading.block = ConsumeBlockSize(input, ListingReader::kBlockSize);
+  reading.block = ConsumeBlockSize(input, kListingBlockSize);
   reading.chunk = ConsumeBlockSize(input, SIZE_MAX);
   reading.regular = input.ConsumeBool();
   reading.options.threads = input.ConsumeIntegralInRange(1u, 4u);
@@ -192,24 +207,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Table tallied = table;
     ListingSummary summary;
     MemoryInputFile file(listing, reading.chunk, reading.regular);
-    const int tally_failure = ErrorRaisedBy(
-        [&] { TallyListing(file, tallied.slots, table.count, options, &summary); });
+    const int tally_failure =
+        ErrorRaisedBy([&] { CountListing(file, tallied.slots, table.count, options, &summary); });
     // Slots past the table fail in the totals too, which the tally does not add.
     Require(tally_failure == expected_failure ||
                 (tally_failure == 0 && expected_failure == kSubscriptOutOfRange &&
                  table.count > CategoryTable::kLastSlot),
-            "TallyListing fails otherwise");
+            "CountListing fails otherwise");
     if (tally_failure != 0) continue;
-    Require(SameTallies(tallied.slots, expected.slots), "TallyListing counts otherwise");
+    Require(SameTallies(tallied.slots, expected.slots), "CountListing counts otherwise");
     if (expected_failure != 0) continue;
-    Require(summary.lines == reference.summary.lines && summary.skipped == reference.summary.skipped &&
+    Require(summary.lines == reference.summary.lines &&
+                summary.skipped == reference.summary.skipped &&
                 summary.matched == reference.summary.matched,
-            "TallyListing counts other lines");
+            "CountListing counts other lines");
     Require(summary.line_ends.carriage_return == reference.summary.line_ends.carriage_return &&
                 summary.line_ends.line_feed == reference.summary.line_ends.line_feed,
-            "TallyListing sees other line ends");
+            "CountListing sees other line ends");
     Require(summary.unmatched_codes == reference.summary.unmatched_codes,
-            "TallyListing finds other unmatched endings");
+            "CountListing finds other unmatched endings");
   }
 
   MemoryRun run;

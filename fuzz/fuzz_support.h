@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/text_reader.h"
 #include "error_raised_by.h"
+#include "foundation/text_reader.h"
 #include "memory_file_system.h"
 
 namespace listgen::fuzz {

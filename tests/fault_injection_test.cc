@@ -18,9 +18,9 @@
 #include <set>
 
 #include "board_fixture.h"
+#include "catalogue/parallel_scan.h"
 #include "hooked_host_calls.h"
 #include "memory_input_file.h"
-#include "catalogue/fms_scan.h"
 
 namespace listgen {
 namespace {
@@ -210,7 +210,7 @@ TEST(FaultInjection, ReadingAtOffsetsFailsWithItsNumber) {
       try {
         auto files = MakePosixFileSystem(calls);
         auto listing = files->OpenForReading(path);
-        TallyListing(*listing, table, 1, ScanOptions{threads, 1, 512});
+        CountListing(*listing, table, 1, ScanOptions{threads, 1, 512});
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), ErrorNumberForErrno(calls.failed_error()));
       }

@@ -21,6 +21,7 @@
 
 #include "board_fixture.h"
 #include "catalogue/fms_scan.h"
+#include "catalogue/parallel_scan.h"
 #include "error_raised_by.h"
 #include "hooked_host_calls.h"
 #include "model/unchanged_input.h"
@@ -276,7 +277,7 @@ TEST(InputChange, AListingCutShorterAfterItWasOpenedIsNoListing) {
     CategoryTable table;
     table[1].CategoryCode = "UTL";
     try {
-      TallyListing(*listing, table, 1, options);
+      CountListing(*listing, table, 1, options);
       ADD_FAILURE() << "counted a listing shorter than when it was opened";
     } catch (const Failure& failure) {
       EXPECT_TRUE(IsChangeWhileRead(failure)) << failure.number() << " " << failure.detail();

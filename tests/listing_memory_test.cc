@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/fms_scan.h"
+#include "catalogue/parallel_scan.h"
+#include "foundation/cache_line.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST(ListingMemory, AHundredMegabyteLineIsReadInBoundedMemory) {
       LongLineListing listing(length, threads > 1);
       const std::size_t before = live_bytes;
       peak_bytes = before;
-      TallyListing(listing, table, 1, ScanOptions{threads, 1, ListingReader::kBlockSize});
+      CountListing(listing, table, 1, ScanOptions{threads, 1, kListingBlockSize});
       EXPECT_EQ(table[1].FileCount, 2);
       EXPECT_EQ(table[1].ByteTotal, 9 + 7);
       // A block and the counts of each stretch, whatever the line's length.
@@ -173,12 +174,12 @@ TEST(ListingMemory, ThousandsOfDistinctEndingsInManyStretchesAreKeptInBoundedMem
   CategoryTable table;
   table[1].CategoryCode = "UTL";
   ManyEndingsListing listing(kLines);
-  ScanOptions options{4, 1, ListingReader::kBlockSize};
+  ScanOptions options{4, 1, kListingBlockSize};
   options.stretches_per_thread = 64;
   ListingSummary summary;
   const std::size_t before = live_bytes;
   peak_bytes = before;
-  TallyListing(listing, table, 1, options, &summary);
+  CountListing(listing, table, 1, options, &summary);
   EXPECT_EQ(summary.lines, kLines);
   EXPECT_EQ(summary.matched, 0u);
   ASSERT_FALSE(summary.unmatched_codes.empty());

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/text_reader.h"
 #include "foundation/failure.h"
+#include "foundation/text_reader.h"
 #include "foundation/text_to_number.h"
 #include "memory_input_file.h"
 #include "model/run_state.h"
@@ -43,8 +43,7 @@ inline std::vector<std::string> ReferenceListingLines(const std::string& listing
       reader.Skip();
     }
     if (reader.Peek() == kCarriageReturn) {
-      reader.Skip();
-      reader.SkipLineFeed();
+      reader.SkipLineBreak();
     }
     lines.push_back(std::move(line));
   }

@@ -26,8 +26,7 @@ void EndQuotedField(TextReader& reader) {
   if (reader.Peek() == ',') {
     reader.Skip();
   } else if (reader.Peek() == kCarriageReturn) {
-    reader.Skip();
-    reader.SkipLineFeed();
+    reader.SkipLineBreak();
   }
 }
 
@@ -49,12 +48,12 @@ std::string ReadPlainField(TextReader& reader) {
   std::string field;
   for (int next = reader.Peek(); next >= 0; next = reader.Peek()) {
     if (next == kEndOfFileMark) break;
-    reader.Skip();
-    if (next == ',') break;
     if (next == kCarriageReturn) {
-      reader.SkipLineFeed();
+      reader.SkipLineBreak();
       break;
     }
+    reader.Skip();
+    if (next == ',') break;
     if (next != '\t' && next != kLineFeed) Append(field, static_cast<char>(next));
   }
   return field;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/text_reader.h"
+#include "foundation/text_reader.h"
 #include "model/run_state.h"
 
 namespace listgen {

@@ -11,32 +11,21 @@
 #include <optional>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "config/text_reader.h"
+#include "catalogue/listing_line.h"
 #include "foundation/file_system.h"
+#include "foundation/line_rules.h"
 #include "model/unchanged_input.h"
 
 namespace listgen {
 
-/// What the scan uses of a listing line, whatever its length.
-struct ListingLine {
-  std::string_view head;    ///< the first 21 characters (fewer if the line is shorter)
-  std::string_view ending;  ///< the last 3 characters (the whole line if shorter)
-  std::size_t length = 0;
-};
-
 /// Reads a listing in large blocks and hands over its lines one by one,
 /// without ever holding a whole line: a line of any length costs 24 bytes.
-/// Lines end at CR (which takes one following LF); a lone LF is an ordinary
-/// character; the data ends at the physical end or the first 0x1A.
+/// The lines are cut as line_rules.h says.
 class ListingReader {
  public:
-  static constexpr std::size_t kBlockSize = 128 * 1024;
-  static constexpr std::size_t kHeadLength = 21;
-  static constexpr std::size_t kEndingLength = 3;
+  static constexpr std::size_t kBlockSize = kListingBlockSize;
+  static constexpr std::size_t kHeadLength = kListingHeadLength;
+  static constexpr std::size_t kEndingLength = kListingEndingLength;
   /// Blocks start on a page, where the host copies into them fastest.
   static constexpr std::size_t kBlockAlignment = 4096;
 
@@ -69,7 +58,7 @@ class ListingReader {
 
   /// Where the range's last line starts when it runs on past the range: the
   /// reader then stops there, and the line ends at the first line end that a
-  /// reader of a later range meets (its first_break()).
+  /// reader of a later range meets: its first_break.
   std::optional<std::uint64_t> open_line() const {
     return open_line_ == kNoOpenLine ? std::nullopt : std::optional<std::uint64_t>(open_line_);
   }
@@ -105,6 +94,31 @@ class ListingReader {
         ::operator new[](std::max<std::size_t>(size, 1), std::align_val_t{kBlockAlignment})));
   }
 
+  /// What a reader does after one block.
+  enum class Step {
+    kGoOn,     ///< the next block follows
+    kStop,     ///< the range or the data ended, or a handler or a cancel stopped it
+    kEndMark,  ///< the end-of-file mark ended the data
+  };
+  /// The lines of one block, handed to `on_line`.
+  template <typename OnLine>
+  Step ReadBlock(OnLine& on_line);
+  /// Where the reader stands before its first block: inside a line that an
+  /// earlier range holds, or after a CR whose LF may open the first block.
+  void StartRange();
+  /// The next block of the range into `data`: kGoOn when there is one,
+  /// kStop when the range is done or cancelled, kEndMark never. At the
+  /// physical end `data` is left empty and the result is kGoOn.
+  Step FetchBlock(std::string_view& data);
+  /// Notes what the block held up to `end` once its lines were handed
+  /// over: its line ends, the line begun in it that the next block goes on
+  /// with, the end of a line an earlier range holds.
+  void EndBlock(std::string_view block, std::uint64_t block_offset, const char* line_start,
+                const char* end, bool met_mark);
+  /// Notes an LF in what was read of `block` up to `read_to`: a reader that
+  /// stops leaves the rest to another.
+  void NoteLineFeed(std::string_view block, const char* read_to);
+
   static ListingLine WholeLine(const char* begin, const char* end);
   /// The next block of the data from offset_ on; empty at the physical end.
   /// A file read at offsets that ends before the size it was opened with
@@ -129,6 +143,10 @@ class ListingReader {
   static constexpr std::uint64_t kNoOpenLine = UINT64_MAX;
   std::uint64_t open_line_ = kNoOpenLine;
   std::optional<std::uint64_t> first_break_;
+  PartialLine partial_;
+  std::uint64_t partial_start_ = 0;    ///< where the partial line starts
+  bool line_feed_may_follow_ = false;  ///< the byte before the block was a CR
+  bool inside_earlier_line_ = false;   ///< the line being read is an earlier range's
 };
 
 inline ListingLine ListingReader::WholeLine(const char* begin, const char* end) {
@@ -138,191 +156,73 @@ inline ListingLine ListingReader::WholeLine(const char* begin, const char* end) 
                      std::string_view(end - ending, ending), length};
 }
 
-inline void ListingReader::PartialLine::Append(const char* data, std::size_t size) {
-  active_ = true;
-  std::size_t to_head = std::min(size, kHeadLength - head_length_);
-  std::memcpy(head_ + head_length_, data, to_head);
-  head_length_ += to_head;
-  if (size >= kEndingLength) {
-    std::memcpy(ending_, data + size - kEndingLength, kEndingLength);
-  } else {
-    std::memmove(ending_, ending_ + size, kEndingLength - size);
-    std::memcpy(ending_ + kEndingLength - size, data, size);
-  }
-  length_ += size;
-}
-
-inline ListingLine ListingReader::PartialLine::View() const {
-  std::size_t ending = std::min(length_, kEndingLength);
-  return ListingLine{std::string_view(head_, head_length_),
-                     std::string_view(ending_ + kEndingLength - ending, ending), length_};
-}
-
-/// Calls `on_break` with the address of every CR in [begin, end) that comes
-/// before the first end-of-file mark, in order, until it returns false.
-/// Returns the address of that mark, or nullptr when there is none before
-/// `end` or `on_break` stopped first. Both bytes are looked for in one pass,
-/// sixty-four bytes at a time where the processor allows.
-template <typename OnBreak>
-inline const char* ForEachLineBreak(const char* begin, const char* end, OnBreak&& on_break) {
-  const char* p = begin;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
-  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
-  for (; end - p >= 64; p += 64) {
-    __m128i bytes[4];
-    for (int i = 0; i < 4; ++i) {
-      bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    }
-    auto mask_of = [&](__m128i wanted) {
-      std::uint64_t mask = 0;
-      for (int i = 0; i < 4; ++i) {
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], wanted))))
-                << (16 * i);
-      }
-      return mask;
-    };
-    std::uint64_t breaks = mask_of(cr);
-    const __m128i any_mark = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes[0], mark), _mm_cmpeq_epi8(bytes[1], mark)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes[2], mark), _mm_cmpeq_epi8(bytes[3], mark)));
-    const char* found_mark = nullptr;
-    if (_mm_movemask_epi8(any_mark) != 0) {
-      found_mark = p + std::countr_zero(mask_of(mark));
-      breaks &= (std::uint64_t{1} << (found_mark - p)) - 1;  // the CRs before it
-    }
-    for (; breaks != 0; breaks &= breaks - 1) {
-      if (!on_break(p + std::countr_zero(breaks))) return nullptr;
-    }
-    if (found_mark != nullptr) return found_mark;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (*p == kEndOfFileMark) return p;
-    if (*p == kCarriageReturn && !on_break(p)) return nullptr;
-  }
-  return nullptr;
-}
-
-inline std::string_view ListingReader::NextBlock() {
-  std::size_t size = 0;
-  if (!positional_) {
-    size = sequential_->Read(block_.get(), block_size_);
-  } else if (size = positional_->ReadAt(offset_, block_.get(), block_size_);
-             size == 0 && offset_ < positional_->Size()) {
-    RaiseChangedWhileRead();  // the file is shorter than when it was opened
-  }
-  offset_ += size;
-  return std::string_view(block_.get(), size);
-}
-
-inline int ListingReader::ByteAt(std::uint64_t offset) {
-  char byte = 0;
-  if (positional_->ReadAt(offset, &byte, 1) == 0) RaiseChangedWhileRead();
-  return static_cast<unsigned char>(byte);
-}
-
-inline bool ListingReader::StartsInsideALine(bool& line_feed_may_follow) {
-  if (!positional_ || offset_ == 0) return false;
-  // A line starts here after a CR, or after the LF that a CR took with it.
-  const int last = ByteAt(offset_ - 1);
-  line_feed_may_follow = last == kCarriageReturn;
-  const bool after_cr_lf =
-      last == kLineFeed && offset_ >= 2 && ByteAt(offset_ - 2) == kCarriageReturn;
-  return !line_feed_may_follow && !after_cr_lf;
+template <typename OnLine>
+[[gnu::flatten]] bool ListingReader::ForEachLine(OnLine&& on_line) {
+  StartRange();
+  Step step = Step::kGoOn;
+  while (step == Step::kGoOn) step = ReadBlock(on_line);
+  return step == Step::kEndMark;
 }
 
 template <typename OnLine>
-[[gnu::flatten]] bool ListingReader::ForEachLine(OnLine&& on_line) {
-  PartialLine partial;
-  bool line_feed_may_follow = false;  // the byte before the block was a CR
-  bool inside_earlier_line = StartsInsideALine(line_feed_may_follow);
-  bool met_mark = false;
-  std::uint64_t partial_start = 0;
-  while (!met_mark) {
-    const std::uint64_t block_offset = offset_;
-    // A line that runs on past the range belongs wholly to an earlier one.
-    if (inside_earlier_line && block_offset >= end_) return false;
-    // This range's last line runs on: a later range's reader finds its end.
-    if (partial.active() && block_offset >= end_ && end_ != UINT64_MAX) {
-      open_line_ = partial_start;
-      return false;
-    }
-    if (Cancelled()) return false;
-    const std::string_view data = NextBlock();
-    if (data.empty()) break;
-    const std::size_t size = data.size();
-    const char* block = data.data();
-    const char* line_start = block;
-    // Where the range ends in this block; a line starting there is another's.
-    const std::size_t range_end = static_cast<std::size_t>(
-        end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
-    // Compared as addresses, to spare a subtraction at every line, but as
-    // numbers: for a range that goes on past the block the limit lies two
-    // bytes beyond its last byte, where no pointer may point.
-    const std::uintptr_t range_limit = reinterpret_cast<std::uintptr_t>(block) + range_end;
-    auto past_range = [&] { return reinterpret_cast<std::uintptr_t>(line_start) >= range_limit; };
-    // Notes an LF in what was read of the block, up to `read_to`: a reader
-    // that stops leaves the rest to another.
-    auto note_line_feed = [&](const char* read_to) {
-      if (!line_ends_.line_feed) {
-        line_ends_.line_feed = std::memchr(block, kLineFeed, static_cast<std::size_t>(read_to - block));
-      }
-    };
-    if (line_feed_may_follow && size > 0 && *line_start == kLineFeed) ++line_start;
-    line_feed_may_follow = false;
-    if (!inside_earlier_line && !partial.active() && past_range()) {
-      note_line_feed(line_start);
-      return false;
-    }
-    bool stopped = false;
-    // Only the block's first line can have begun before it.
-    bool begun_before = inside_earlier_line || partial.active();
-    const char* mark = ForEachLineBreak(line_start, block + size, [&](const char* cr) {
-      bool go_on = true;
-      if (begun_before) [[unlikely]] {
-        begun_before = false;
-        if (inside_earlier_line) {
-          inside_earlier_line = false;
-          first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
-        } else {
-          partial.Append(line_start, static_cast<std::size_t>(cr - line_start));
-          go_on = on_line(partial.View());
-          partial.Clear();
-        }
-      } else {
-        go_on = on_line(WholeLine(line_start, cr));
-      }
-      line_start = cr + 1;
-      if (line_start == block + size) {
-        line_feed_may_follow = true;
-      } else if (*line_start == kLineFeed) {
-        ++line_start;
-      }
-      if (!go_on || past_range()) [[unlikely]] {
-        stopped = true;
-        return false;
-      }
-      return true;
-    });
-    met_mark = mark != nullptr;
-    const char* end = met_mark ? mark : block + size;
-    note_line_feed(stopped ? line_start : end);
-    if (line_start != block) line_ends_.carriage_return = true;
-    if (stopped) return false;
-    if (inside_earlier_line && met_mark) {
-      first_break_ = block_offset + static_cast<std::uint64_t>(end - block);
-    }
-    if (!inside_earlier_line && line_start < end) {
-      if (!partial.active()) {
-        partial_start = block_offset + static_cast<std::uint64_t>(line_start - block);
-      }
-      partial.Append(line_start, static_cast<std::size_t>(end - line_start));
-    }
+[[gnu::always_inline]] inline ListingReader::Step ListingReader::ReadBlock(OnLine& on_line) {
+  std::string_view data;
+  if (FetchBlock(data) == Step::kStop) return Step::kStop;
+  if (data.empty()) {
+    if (partial_.active()) on_line(partial_.View());
+    return Step::kStop;
   }
-  if (partial.active()) on_line(partial.View());
-  return met_mark;
+  const std::size_t size = data.size();
+  const char* block = data.data();
+  const std::uint64_t block_offset = offset_ - size;
+  const char* line_start = StartOfData(block, block + size, line_feed_may_follow_);
+  // Where the range ends in this block; a line starting there is another's.
+  const std::size_t range_end = static_cast<std::size_t>(
+      end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
+  // Compared as addresses, to spare a subtraction at every line, but as
+  // numbers: for a range that goes on past the block the limit lies two
+  // bytes beyond its last byte, where no pointer may point.
+  const std::uintptr_t range_limit = reinterpret_cast<std::uintptr_t>(block) + range_end;
+  auto past_range = [&] { return reinterpret_cast<std::uintptr_t>(line_start) >= range_limit; };
+  if (!inside_earlier_line_ && !partial_.active() && past_range()) {
+    NoteLineFeed(data, line_start);
+    return Step::kStop;
+  }
+  bool stopped = false;
+  // Only the block's first line can have begun before it.
+  bool begun_before = inside_earlier_line_ || partial_.active();
+  const char* mark = ForEachLineBreak(line_start, block + size, [&](const char* cr) {
+    bool go_on = true;
+    if (begun_before) [[unlikely]] {
+      begun_before = false;
+      if (inside_earlier_line_) {
+        inside_earlier_line_ = false;
+        first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
+      } else {
+        partial_.Append(line_start, static_cast<std::size_t>(cr - line_start));
+        go_on = on_line(partial_.View());
+        partial_.Clear();
+      }
+    } else {
+      go_on = on_line(WholeLine(line_start, cr));
+    }
+    line_start = StartAfterBreak(cr + 1, block + size, line_feed_may_follow_);
+    if (!go_on || past_range()) [[unlikely]] {
+      stopped = true;
+      return false;
+    }
+    return true;
+  });
+  if (stopped) {
+    NoteLineFeed(data, line_start);
+    if (line_start != block) line_ends_.carriage_return = true;
+    return Step::kStop;
+  }
+  const bool met_mark = mark != nullptr;
+  EndBlock(data, block_offset, line_start, met_mark ? mark : block + size, met_mark);
+  if (!met_mark) return Step::kGoOn;
+  if (partial_.active()) on_line(partial_.View());
+  return Step::kEndMark;
 }
 
 }  // namespace listgen

@@ -5,10 +5,11 @@
 #include <map>
 #include <string_view>
 
-#include "catalogue/fms_scan.h"
+#include "catalogue/code_index.h"
 #include "catalogue/listing_reader.h"
-#include "config/text_reader.h"
+#include "catalogue/listing_tally.h"
 #include "foundation/text.h"
+#include "foundation/text_reader.h"
 
 namespace listgen {
 namespace {
@@ -131,18 +132,11 @@ void ForEachLine(NextBlock&& next_block, OnLine&& on_line, bool window, bool sta
   for (std::string_view block = next_block(); !block.empty(); block = next_block()) {
     const char* p = block.data();
     const char* const end = p + block.size();
-    if (line_feed_may_follow && *p == kLineFeed) ++p;
-    line_feed_may_follow = false;
-    const char* line_start = p;
-    const char* mark = ForEachLineBreak(p, end, [&](const char* cr) {
+    const char* line_start = StartOfData(p, end, line_feed_may_follow);
+    const char* mark = ForEachLineBreak(line_start, end, [&](const char* cr) {
       end_line(line_start, cr);
       passing_over = false;
-      line_start = cr + 1;
-      if (line_start == end) {
-        line_feed_may_follow = true;
-      } else if (*line_start == kLineFeed) {
-        ++line_start;
-      }
+      line_start = StartAfterBreak(cr + 1, end, line_feed_may_follow);
       return true;
     });
     if (mark != nullptr) {

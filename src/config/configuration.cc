@@ -10,7 +10,7 @@
 #include "model/unchanged_input.h"
 
 #include "foundation/text.h"
-#include "config/text_reader.h"
+#include "foundation/text_reader.h"
 
 namespace listgen {
 namespace {

@@ -1,10 +1,9 @@
-#include "config/text_reader.h"
+#include "foundation/text_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "foundation/text.h"
 #include "foundation/failure.h"
+#include "foundation/text.h"
 
 namespace listgen {
 
@@ -17,13 +16,17 @@ TextReader::TextReader(InputFile& file, std::size_t buffer_size)
     : file_(file), buffer_(buffer_size) {}
 
 bool TextReader::Fill() {
-  if (position_ < size_) return true;
-  if (physical_end_) return false;
-  size_ = file_.Read(buffer_.data(), buffer_.size());
-  position_ = 0;
-  if (size_ == 0) physical_end_ = true;
-  NoteLineEnds();
-  return size_ > 0;
+  // An LF that a CR at the end of the last buffer took may be all of this one.
+  while (position_ >= size_) {
+    if (physical_end_) return false;
+    size_ = file_.Read(buffer_.data(), buffer_.size());
+    if (size_ == 0) physical_end_ = true;
+    NoteLineEnds();
+    const char* data = buffer_.data();
+    position_ =
+        static_cast<std::size_t>(StartOfData(data, data + size_, line_feed_may_follow_) - data);
+  }
+  return true;
 }
 
 void TextReader::NoteLineEnds() {
@@ -33,8 +36,8 @@ void TextReader::NoteLineEnds() {
     data = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
     met_end_mark_ = true;
   }
-  line_ends_.carriage_return = line_ends_.carriage_return ||
-                               std::memchr(buffer_.data(), kCarriageReturn, data) != nullptr;
+  line_ends_.carriage_return =
+      line_ends_.carriage_return || std::memchr(buffer_.data(), kCarriageReturn, data) != nullptr;
   line_ends_.line_feed =
       line_ends_.line_feed || std::memchr(buffer_.data(), kLineFeed, data) != nullptr;
   CountLinesByLineFeed(buffer_.data(), data);
@@ -61,8 +64,10 @@ bool TextReader::AtEndOfData() {
   return next < 0 || next == kEndOfFileMark;
 }
 
-void TextReader::SkipLineFeed() {
-  if (Peek() == kLineFeed) Skip();
+void TextReader::SkipLineBreak() {
+  const char* data = buffer_.data();
+  position_ = static_cast<std::size_t>(
+      StartAfterBreak(data + position_ + 1, data + size_, line_feed_may_follow_) - data);
 }
 
 std::string TextReader::ReadLine() {
@@ -70,19 +75,17 @@ std::string TextReader::ReadLine() {
   while (Fill()) {
     const char* start = buffer_.data() + position_;
     std::size_t available = size_ - position_;
-    const char* stop = std::find_if(start, start + available, [](char c) {
-      return c == kCarriageReturn || c == kEndOfFileMark;
+    const char* line_break = nullptr;
+    const char* mark = ForEachLineBreak(start, start + available, [&](const char* cr) {
+      line_break = cr;
+      return false;
     });
-    std::size_t taken = static_cast<std::size_t>(stop - start);
+    const char* stop = line_break != nullptr ? line_break : mark;
+    const std::size_t taken = stop != nullptr ? static_cast<std::size_t>(stop - start) : available;
     AppendWithinLimit(line, start, taken);
     position_ += taken;
-    if (taken < available) {
-      if (*stop == kCarriageReturn) {
-        Skip();
-        SkipLineFeed();
-      }
-      break;
-    }
+    if (line_break != nullptr) SkipLineBreak();
+    if (stop != nullptr) break;
   }
   return line;
 }

@@ -1,4 +1,4 @@
-#include "catalogue/listing_reader.h"
+#include "foundation/line_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::vector<std::size_t> CarriageReturnsBeforeTheMark(const std::string& bytes) 
 // The search compares 64 bytes at a time and the rest one by one: marks and
 // CRs at the edges of a group, in the same group as each other, and in the
 // bytes after the last whole group.
-TEST(ListingReader, LineBreaksEndAtTheFirstEndMarkWhereverItFalls) {
+TEST(LineRules, LineBreaksEndAtTheFirstEndMarkWhereverItFalls) {
   constexpr std::size_t kNoMark = SIZE_MAX;
   const std::size_t marks[] = {kNoMark, 0, 1, 6, 62, 63, 64, 65, 127, 128, 140, 149};
   for (const std::size_t mark : marks) {
@@ -29,8 +29,10 @@ TEST(ListingReader, LineBreaksEndAtTheFirstEndMarkWhereverItFalls) {
     for (const std::size_t edge : {63u, 64u, 127u, 128u}) bytes[edge] = kCarriageReturn;
     if (mark != kNoMark) {
       bytes[mark] = kEndOfFileMark;
-      if (mark + 1 < bytes.size()) bytes[mark + 1] = kCarriageReturn;  // after the mark: not a break
-      if (mark + 9 < bytes.size()) bytes[mark + 9] = kEndOfFileMark;   // a second mark changes nothing
+      if (mark + 1 < bytes.size())
+        bytes[mark + 1] = kCarriageReturn;  // after the mark: not a break
+      if (mark + 9 < bytes.size())
+        bytes[mark + 9] = kEndOfFileMark;  // a second mark changes nothing
     }
     SCOPED_TRACE(mark == kNoMark ? std::string("no mark") : "mark at " + std::to_string(mark));
     const char* begin = bytes.data();
@@ -44,7 +46,7 @@ TEST(ListingReader, LineBreaksEndAtTheFirstEndMarkWhereverItFalls) {
   }
 }
 
-TEST(ListingReader, LineBreaksStopWhereTheHandlerSays) {
+TEST(LineRules, LineBreaksStopWhereTheHandlerSays) {
   std::string bytes(200, 'x');
   for (std::size_t i = 3; i < bytes.size(); i += 10) bytes[i] = kCarriageReturn;
   bytes[190] = kEndOfFileMark;

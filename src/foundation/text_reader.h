@@ -1,5 +1,5 @@
-#ifndef LISTGEN_CONFIG_TEXT_READER_H_
-#define LISTGEN_CONFIG_TEXT_READER_H_
+#ifndef LISTGEN_FOUNDATION_TEXT_READER_H_
+#define LISTGEN_FOUNDATION_TEXT_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -8,15 +8,12 @@
 
 #include "foundation/file_system.h"
 #include "foundation/line_ends.h"
+#include "foundation/line_rules.h"
 
 namespace listgen {
 
-inline constexpr char kEndOfFileMark = 0x1A;
-inline constexpr char kCarriageReturn = '\r';
-inline constexpr char kLineFeed = '\n';
-
-/// Sequential reading of a board text file through a buffer: its data ends
-/// at the physical end or at the first end-of-file mark (0x1A).
+/// Sequential reading of a board text file through a buffer, cut into lines
+/// as line_rules.h says.
 class TextReader {
  public:
   static constexpr std::size_t kBufferSize = 8192;
@@ -29,8 +26,8 @@ class TextReader {
   int Peek();
   /// Consumes the byte that Peek showed.
   void Skip() { ++position_; }
-  /// Consumes one line feed if it is the next byte.
-  void SkipLineFeed();
+  /// Consumes the CR that Peek showed and the LF that it takes.
+  void SkipLineBreak();
   /// A line up to a CR (taken with one following LF), the end-of-file mark
   /// (left in place) or the physical end. A lone LF is an ordinary character.
   /// Raises error 14 for a line longer than kMaxTextLength.
@@ -58,7 +55,8 @@ class TextReader {
   bool met_end_mark_ = false;
   LineEnds line_ends_;
   std::uint64_t lines_by_line_feed_ = 0;
-  bool inside_line_ = false;  ///< a non-blank byte came since the last LF
+  bool inside_line_ = false;           ///< a non-blank byte came since the last LF
+  bool line_feed_may_follow_ = false;  ///< the last buffer ended in a CR
 };
 
 /// Appends to a text held by the program, raising 14 past kMaxTextLength.
@@ -66,4 +64,4 @@ void AppendWithinLimit(std::string& text, const char* bytes, std::size_t count);
 
 }  // namespace listgen
 
-#endif  // LISTGEN_CONFIG_TEXT_READER_H_
+#endif  // LISTGEN_FOUNDATION_TEXT_READER_H_

@@ -1,0 +1,148 @@
+#ifndef LISTGEN_CATALOGUE_CODE_INDEX_H_
+#define LISTGEN_CATALOGUE_CODE_INDEX_H_
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/cache_line.h"
+#include "foundation/run_state.h"
+
+namespace listgen {
+
+/// The category codes of slots 1 to the last one indexed, each distinct code
+/// once, so a line is credited by one lookup whatever the number of slots
+/// that share its code. Only codes of up to three characters can equal a
+/// line's ending; longer ones are left out. Every thread of a parallel scan
+/// looks up every line here, so the index and its table share no cache line
+/// with what any thread writes.
+class alignas(kCacheLineSpan) CodeIndex {
+ public:
+  static constexpr int kNoCode = -1;
+
+  /// Indexes slots 1 to `last_slot` of `table`.
+  CodeIndex(const CategoryTable& table, std::int64_t last_slot);
+
+  /// The length and the bytes of a line ending or a code of up to three
+  /// characters, as one number: the length in the top byte, the first byte
+  /// in the lowest.
+  static std::uint32_t KeyOf(std::string_view code) {
+    auto byte = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(code[i]));
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+      if (code.size() == 3) {  // nearly every line: its first two bytes in one load
+        std::uint16_t first_two;
+        std::memcpy(&first_two, code.data(), sizeof first_two);
+        return 3u << 24 | byte(2) << 16 | first_two;
+      }
+    }
+    std::uint32_t key = static_cast<std::uint32_t>(code.size()) << 24;
+    for (std::size_t i = 0; i < code.size(); ++i) key |= byte(i) << (8 * i);
+    return key;
+  }
+  /// The ending a key stands for.
+  static std::string EndingOf(std::uint32_t key);
+
+  /// The number of the code that a key stands for, or kNoCode.
+  int CodeOf(std::uint32_t key) const {
+    for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & bucket_mask_) {
+      const Bucket& entry = buckets_[bucket];
+      if (entry.key == key) return entry.code;
+      if (entry.key == kNoKey) return kNoCode;
+    }
+  }
+  std::size_t code_count() const { return code_count_; }
+  /// For each slot from 1, its code number or kNoCode.
+  const std::vector<int>& code_of_slot() const { return code_of_slot_; }
+
+  /// The size of the largest table that BucketOf serves.
+  static constexpr std::size_t kMostBuckets = 8192;
+  /// How a key picks its first bucket in a table of `buckets` (a power of 2,
+  /// at most kMostBuckets): the top bits of a product, as many as the largest
+  /// table needs, and of those the lowest that this one does.
+  static std::size_t BucketOf(std::uint32_t key, std::size_t buckets) {
+    constexpr int kBits = std::countr_zero(kMostBuckets);
+    return static_cast<std::size_t>((key * 0x9E3779B1u) >> (32 - kBits)) & (buckets - 1);
+  }
+  static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
+
+ private:
+  struct Bucket {
+    std::uint32_t key = kNoKey;
+    int code = kNoCode;
+  };
+  std::size_t BucketOf(std::uint32_t key) const { return BucketOf(key, bucket_mask_ + 1); }
+
+  CacheLineVector<Bucket> buckets_;
+  std::size_t bucket_mask_ = 0;  // the number of buckets less one
+  std::size_t code_count_ = 0;
+  std::vector<int> code_of_slot_;  // by slot, from 0
+};
+
+/// How many lines ended in each ending that matched no code, kept for a
+/// bounded number of distinct endings (the first met); later ones are
+/// left uncounted.
+class UnmatchedEndings {
+ public:
+  static constexpr std::size_t kCapacity = 4096;
+  static constexpr std::size_t kLeastCapacity = 64;
+  static_assert(2 * kCapacity <= CodeIndex::kMostBuckets, "the table grows to twice the capacity");
+
+  /// Keeps up to `capacity` endings, from kLeastCapacity to kCapacity.
+  explicit UnmatchedEndings(std::size_t capacity = kCapacity)
+      : capacity_(std::clamp(capacity, kLeastCapacity, kCapacity)) {}
+
+  void Count(std::uint32_t key, std::uint64_t lines = 1) {
+    if (2 * used_ >= entries_.size()) Grow();
+    for (std::size_t bucket = CodeIndex::BucketOf(key, entries_.size());;
+         bucket = (bucket + 1) & (entries_.size() - 1)) {
+      Entry& entry = entries_[bucket];
+      if (entry.key == key) {
+        entry.lines += lines;
+        return;
+      }
+      if (entry.key == CodeIndex::kNoKey) {
+        if (used_ == capacity_) {
+          dropped_ = true;
+          return;
+        }
+        ++used_;
+        entry = Entry{key, lines};
+        return;
+      }
+    }
+  }
+  /// Adds the counts of the stretch that follows.
+  void Add(const UnmatchedEndings& later);
+  /// True once an ending was left uncounted, here or in a stretch added.
+  bool dropped() const { return dropped_; }
+  /// The `most` most frequent endings, ties in byte order.
+  std::vector<std::pair<std::string, std::uint64_t>> MostFrequent(std::size_t most) const;
+
+ private:
+  struct Entry {
+    std::uint32_t key = CodeIndex::kNoKey;
+    std::uint64_t lines = 0;
+  };
+  /// Doubles the table, up to twice the capacity (rounded up to a power of
+  /// 2): it holds only as many endings as were met, as each stretch of a
+  /// parallel scan has one.
+  void Grow();
+
+  std::size_t capacity_;
+  // Grown by the thread that reads the stretch, from its own heap. Whole
+  // cache-line spans would only cost memory here, once per thread.
+  std::vector<Entry> entries_;
+  std::size_t used_ = 0;
+  bool dropped_ = false;
+};
+
+}  // namespace listgen
+
+#endif  // LISTGEN_CATALOGUE_CODE_INDEX_H_

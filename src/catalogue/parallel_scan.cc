@@ -1,0 +1,261 @@
+#include "catalogue/parallel_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "catalogue/code_index.h"
+#include "catalogue/listing_reader.h"
+#include "catalogue/listing_tally.h"
+#include "foundation/cache_line.h"
+
+namespace listgen {
+
+namespace {
+
+/// What one thread found in its stretch of the listing. The thread writes
+/// to its tally at every line, so no two stretches share a cache line.
+struct alignas(kCacheLineSpan) Stretch {
+  Stretch(std::uint64_t from, std::uint64_t to, ListingTally counts)
+      : begin(from), end(to), tally(std::move(counts)) {}
+
+  std::uint64_t begin;
+  std::uint64_t end;
+  ListingTally tally;
+  LineEnds line_ends;
+  std::optional<std::uint64_t> open_line;    ///< see ListingReader::open_line
+  std::optional<std::uint64_t> first_break;  ///< see ListingReader::first_break
+  bool met_end_mark = false;
+  bool stopped = false;  ///< at a size that is not exact, or cancelled: to be read in order
+  std::exception_ptr failure;
+  std::atomic<bool> cancelled{false};
+};
+
+/// The stretches of a parallel scan.
+class Stretches {
+ public:
+  /// None when one pass is better: a pipe or device, a small file, one
+  /// thread, or more than 400 slots (whose error must come at the first
+  /// counted line).
+  Stretches(PositionalInput* file, const CodeIndex& index, CategoryTable& table, std::int64_t bound,
+            const ScanOptions& options) {
+    if (file == nullptr || bound > CategoryTable::kLastSlot || options.threads < 2) return;
+    const std::uint64_t size = file->Size();
+    const std::uint64_t count =
+        std::min<std::uint64_t>(std::uint64_t{options.threads} * options.stretches_per_thread,
+                                size / std::max<std::uint64_t>(options.min_stretch, 1));
+    if (count < 2) return;
+    // Each stretch keeps its share of the endings that all of them may keep
+    // together, so that memory does not grow with the number of stretches.
+    const std::size_t endings = static_cast<std::size_t>(kEndingsOfAllStretches / count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      stretches_.emplace_back(size * i / count, size * (i + 1) / count,
+                              ListingTally(index, table, bound, false, endings));
+    }
+  }
+
+  bool empty() const { return stretches_.empty(); }
+
+  /// Reads every stretch: this thread and up to `options.threads` - 1
+  /// others each take the next stretch not yet taken, in listing order,
+  /// until none is left.
+  void Read(PositionalInput& file, const ScanOptions& options) {
+    std::atomic<std::size_t> next{0};
+    auto read_the_next_ones = [this, &file, &options, &next] {
+      for (std::size_t i = next++; i < stretches_.size(); i = next++) ReadOne(file, options, i);
+    };
+    std::vector<std::jthread> threads;
+    const std::size_t helpers = ReadersAtOnce(options) - 1;
+    for (std::size_t t = 0; t < helpers; ++t) {
+      try {
+        threads.emplace_back(read_the_next_ones);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started and this one read the rest
+      }
+    }
+    read_the_next_ones();
+  }
+
+  /// Adds up the stretches in order into `total`, as one pass would count:
+  /// a stretch whose counts cannot be added exactly (a size that is not a
+  /// whole number, sums too large) is read again in order on top of the
+  /// sums before it. Rethrows the first failure in order.
+  void AddUp(PositionalInput& file, const ScanOptions& options, ListingTally& total) {
+    for (std::size_t i = 0; i < stretches_.size(); ++i) {
+      Stretch& stretch = stretches_[i];
+      if (stretch.failure) std::rethrow_exception(stretch.failure);
+      bool met_end_mark = stretch.met_end_mark;
+      LineEnds line_ends = stretch.line_ends;
+      std::optional<std::uint64_t> open_line = stretch.open_line;
+      if (!stretch.stopped && total.CanAppend(stretch.tally)) {
+        total.Append(stretch.tally);
+      } else {
+        total.ContinueInOrder();
+        ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
+        met_end_mark =
+            reader.ForEachLine([&](const ListingLine& line) { return total.Credit(line); });
+        line_ends = reader.line_ends();
+        open_line = reader.open_line();
+      }
+      line_ends_.Add(line_ends);
+      if (met_end_mark) break;
+      if (open_line) {
+        // The stretches the line covers have no line of their own; the one
+        // that met its end goes on after it.
+        std::size_t next = i + 1;
+        for (; next < stretches_.size() && !stretches_[next].first_break; ++next) {
+          // One pass would have failed reading the line, as this stretch did.
+          if (stretches_[next].failure) std::rethrow_exception(stretches_[next].failure);
+          line_ends_.Add(stretches_[next].line_ends);
+        }
+        const bool ended = next < stretches_.size();
+        const std::uint64_t line_end = ended ? *stretches_[next].first_break : file.Size();
+        CreditLine(file, *open_line, line_end, total);
+        i = next - 1;  // a mark that ended the line ends that stretch too
+      }
+    }
+  }
+
+  const LineEnds& line_ends() const { return line_ends_; }
+
+ private:
+  /// The threads that read stretches at once, this one included.
+  std::size_t ReadersAtOnce(const ScanOptions& options) const {
+    return std::min<std::size_t>(options.threads, stretches_.size());
+  }
+
+  void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i) {
+    Stretch& stretch = stretches_[i];
+    std::optional<ListingReader> reader;
+    try {
+      reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled);
+      bool stopped = false;
+      stretch.met_end_mark = reader->ForEachLine([&](const ListingLine& line) {
+        stopped = !stretch.tally.Credit(line);
+        return !stopped;
+      });
+      stretch.stopped = stopped || stretch.cancelled.load();
+      stretch.line_ends = reader->line_ends();
+      stretch.open_line = reader->open_line();
+      if (stretch.met_end_mark) CancelAfter(i);
+    } catch (...) {
+      stretch.failure = std::current_exception();
+      CancelAfter(i);
+    }
+    // A failure at a line comes after the end of the line the stretch started in.
+    if (reader) stretch.first_break = reader->first_break();
+  }
+
+  /// Credits the line from `begin` to `end` (excluded), read at its ends.
+  static void CreditLine(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
+                         ListingTally& total) {
+    const std::uint64_t length = end - begin;
+    char head[kListingHeadLength];
+    char ending[kListingEndingLength];
+    const auto head_length = static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof head));
+    const auto ending_length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof ending));
+    ReadFully(file, begin, head, head_length);
+    ReadFully(file, end - ending_length, ending, ending_length);
+    const ListingLine line{std::string_view(head, head_length),
+                           std::string_view(ending, ending_length),
+                           static_cast<std::size_t>(length)};
+    if (!total.Credit(line)) {
+      total.ContinueInOrder();
+      total.Credit(line);
+    }
+  }
+
+  static void ReadFully(PositionalInput& file, std::uint64_t offset, char* buffer,
+                        std::size_t size) {
+    while (size > 0) {
+      const std::size_t got = file.ReadAt(offset, buffer, size);
+      if (got == 0) RaiseChangedWhileRead();  // it ended before the size it was opened with
+      offset += got;
+      buffer += got;
+      size -= got;
+    }
+  }
+
+  /// What one pass would meet after stretch `i` no longer counts.
+  void CancelAfter(std::size_t i) {
+    for (std::size_t later = i + 1; later < stretches_.size(); ++later) {
+      stretches_[later].cancelled.store(true, std::memory_order_relaxed);
+    }
+  }
+
+  /// The unmatched endings that the stretches keep, all of them together.
+  /// Each stretch keeps its share, and at most UnmatchedEndings::kCapacity.
+  /// The tables of all stretches thus take the same memory however many
+  /// stretches there are.
+  static constexpr std::uint64_t kEndingsOfAllStretches = 65536;
+
+  std::deque<Stretch> stretches_;  // in place: each has a flag the others set
+  LineEnds line_ends_;
+};
+
+/// The whole of a regular file in one pass, read at offsets.
+ListingReader OnePassAtOffsets(PositionalInput& file, const ScanOptions& options) {
+  return ListingReader(file, 0, UINT64_MAX, options.block_size);
+}
+
+/// Credits every line of `reader` to `tally` in listing order; the line ends
+/// it met.
+LineEnds CountInOrder(ListingReader reader, ListingTally& tally) {
+  reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
+  return reader.line_ends();
+}
+
+/// The unmatched endings met most often, as one pass over `file` counts them.
+std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(PositionalInput& file,
+                                                                    const CodeIndex& index,
+                                                                    CategoryTable& table,
+                                                                    std::int64_t bound,
+                                                                    const ScanOptions& options) {
+  ListingTally tally(index, table, bound, true);
+  CountInOrder(OnePassAtOffsets(file, options), tally);
+  ListingSummary summary;
+  tally.Summarise(summary);
+  return summary.unmatched_codes;
+}
+
+}  // namespace
+
+void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
+                  const ScanOptions& options, ListingSummary* summary) {
+  const CodeIndex index(table, std::min(bound, CategoryTable::kLastSlot));
+  PositionalInput* at_offsets = file.AtOffsets();
+  Stretches stretches(at_offsets, index, table, bound, options);
+  ListingTally tally(index, table, bound, true);
+  LineEnds line_ends;
+  if (stretches.empty() && at_offsets != nullptr) {
+    line_ends = CountInOrder(OnePassAtOffsets(*at_offsets, options), tally);
+  } else if (stretches.empty()) {
+    line_ends = CountInOrder(ListingReader(file, options.block_size), tally);
+  } else {
+    stretches.Read(*at_offsets, options);
+    tally = ListingTally(index, table, bound, false);
+    stretches.AddUp(*at_offsets, options, tally);
+    line_ends = stretches.line_ends();
+  }
+  tally.WriteTo(table);
+  if (summary != nullptr) {
+    tally.Summarise(*summary);
+    summary->line_ends = line_ends;
+    // The endings are reported when no line matched. Stretches that met
+    // more distinct endings than they keep did not count what one pass
+    // counts, so that pass is made for them.
+    if (!stretches.empty() && summary->matched == 0 && tally.DroppedEndings()) {
+      summary->unmatched_codes = EndingsOfOnePass(*at_offsets, index, table, bound, options);
+    }
+  }
+}
+
+}  // namespace listgen
