@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/cache_line.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 

@@ -9,7 +9,7 @@
 #include "catalogue/listing_line.h"
 #include "foundation/cache_line.h"
 #include "foundation/failure.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 #include "foundation/text_to_number.h"
 
 namespace listgen {

@@ -5,7 +5,7 @@
 
 #include "catalogue/fms_scan.h"
 #include "foundation/file_system.h"
-#include "foundation/run_state.h"
+#include "model/run_state.h"
 
 namespace listgen {
 
