@@ -10,7 +10,6 @@ ListingTally::ListingTally(const CodeIndex& index, CategoryTable& table, std::in
                            bool in_order, std::size_t unmatched_capacity)
     : index_(&index),
       table_(&table),
-      bound_(bound),
       past_the_table_(bound > CategoryTable::kLastSlot),
       in_order_(in_order),
       counts_(index.code_count()),

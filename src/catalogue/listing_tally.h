@@ -114,7 +114,6 @@ class ListingTally {
 
   const CodeIndex* index_;
   CategoryTable* table_;
-  std::int64_t bound_;
   bool past_the_table_;
   bool in_order_;
   CacheLineVector<Counts> counts_;  // by code; written at every line by one thread
