@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${LISTGEN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 tests/prerequisites.sh
+tests/conventions.sh format
 
 # --- every ctest run, and the skipped tests --------------------------------------
 # run_ctest RUN BUILD_DIR [CTEST_ARGUMENTS...] runs the tests of one build and
@@ -39,21 +40,20 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # --- clang, and the threaded scan under ThreadSanitizer ----------------------------
 # The clang build runs every test but the fuzz smoke run, which the release run
-# already built with clang.
-cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLISTGEN_WERROR=ON
+# already built with clang; its compile commands serve clang-tidy.
+cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DLISTGEN_WERROR=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build-clang -j "$jobs"
+tests/conventions.sh tidy build-clang
 run_ctest clang build-clang -E '^fuzz_smoke$'
 
-# The scan's unit tests (Scan.*, ScanPhaseTest.*, ListingSummary.*, the fault
-# injection on a listing read by several threads, a listing changed while
-# several threads read it) and its end-to-end cases on listings large enough
-# to be scanned in stretches on several threads.
+# The tests labelled "threads": the threaded scan's unit tests and its
+# end-to-end cases on listings large enough to be scanned in stretches.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLISTGEN_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 cmake --build build-tsan -j "$jobs" --target listgen listgen_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_ctest tsan build-tsan -R \
-  '^(Scan\.|ScanPhaseTest\.|ListingSummary\.|FaultInjection\.ReadingAtOffsetsFailsWithItsNumber$|InputChange\.AListing|e2e\.large_listing\.)'
+  run_ctest tsan build-tsan -L threads
 # ----------------------------------------------------------------------------------
 
 tests/windows/run.sh  # listgen.exe and its suite under Wine

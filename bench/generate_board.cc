@@ -53,9 +53,9 @@
 namespace {
 
 constexpr int kSlots = 400;
-constexpr int kDuplicateCodes = 6;    // slots that reuse the code of an earlier slot
-constexpr int kEmptyCodes = 5;        // codes no listing line carries (no bulletin row)
-constexpr int kUnknownCodes = 8;      // codes that appear in the listing but in no slot
+constexpr int kDuplicateCodes = 6;  // slots that reuse the code of an earlier slot
+constexpr int kEmptyCodes = 5;      // codes no listing line carries (no bulletin row)
+constexpr int kUnknownCodes = 8;    // codes that appear in the listing but in no slot
 constexpr std::uint64_t kMaxFiles = 99999;
 constexpr std::uint64_t kMaxBytes = 999999999;
 constexpr std::size_t kOutBuffer = 1 << 20;
@@ -101,18 +101,18 @@ std::string_view Pick(Rng& rng, const std::array<std::string_view, N>& pool) {
 }
 
 constexpr std::array<std::string_view, 28> kAreas = {
-    "Games",       "Utilities",   "Communications", "Programming", "Graphics",
-    "Music",       "Business",    "Education",      "Science",     "Ham Radio",
-    "Windows",     "OS/2",        "Amiga",          "Macintosh",   "Text Files",
-    "Humor",       "BBS Systems", "Door Programs",  "Hardware",    "Desktop Publishing",
-    "Databases",   "Spreadsheet", "Word Processing", "Virus Tools", "Archivers",
-    "Astronomy",   "Genealogy",   "Medicine"};
+    "Games",     "Utilities",   "Communications",  "Programming", "Graphics",
+    "Music",     "Business",    "Education",       "Science",     "Ham Radio",
+    "Windows",   "OS/2",        "Amiga",           "Macintosh",   "Text Files",
+    "Humor",     "BBS Systems", "Door Programs",   "Hardware",    "Desktop Publishing",
+    "Databases", "Spreadsheet", "Word Processing", "Virus Tools", "Archivers",
+    "Astronomy", "Genealogy",   "Medicine"};
 
-constexpr std::array<std::string_view, 20> kTopics = {
-    "General",  "Shareware", "Freeware",  "New Uploads",  "Classics",   "Arcade",
-    "Adventure", "Strategy", "Disk Tools", "Printing",    "Terminals",  "Source Code",
-    "Libraries", "Fonts",    "Sounds",     "Viewers",     "Tutorials",  "Reference",
-    "Espa\xa4ol", "M\x81sica"};  // two code page 437 letters, as a real list has them
+constexpr std::array<std::string_view, 20>
+    kTopics = {"General",    "Shareware", "Freeware",   "New Uploads", "Classics",  "Arcade",
+               "Adventure",  "Strategy",  "Disk Tools", "Printing",    "Terminals", "Source Code",
+               "Libraries",  "Fonts",     "Sounds",     "Viewers",     "Tutorials", "Reference",
+               "Espa\xa4ol", "M\x81sica"};  // two code page 437 letters, as a real list has them
 
 constexpr std::array<std::string_view, 40> kNameParts = {
     "PK",   "ZIP",  "QMO",  "DEM",  "TEL",  "MIX",  "GAM",  "DOOM", "WOLF", "CHESS",
@@ -120,22 +120,22 @@ constexpr std::array<std::string_view, 40> kNameParts = {
     "SND",  "BAS",  "PAS",  "ASM",  "UTIL", "TOOL", "MENU", "WIN",  "TSR",  "SCAN",
     "VIR",  "ARC",  "LHA",  "STAR", "TREK", "MAIL", "FAX",  "CAD",  "TAX",  "KID"};
 
-constexpr std::array<std::string_view, 16> kExtensions = {
-    "ZIP", "ZIP", "ZIP", "ZIP", "ARJ", "LZH", "ARC", "EXE",
-    "COM", "TXT", "DOC", "GIF", "ZOO", "PAK", "BAS", "ZIP"};
+constexpr std::array<std::string_view, 16> kExtensions = {"ZIP", "ZIP", "ZIP", "ZIP", "ARJ", "LZH",
+                                                          "ARC", "EXE", "COM", "TXT", "DOC", "GIF",
+                                                          "ZOO", "PAK", "BAS", "ZIP"};
 
 constexpr std::array<std::string_view, 72> kWords = {
-    "utility",  "for",      "DOS",      "shareware", "game",     "adventure", "with",
-    "source",   "VGA",      "EGA",      "CGA",       "modem",    "terminal",  "program",
-    "the",      "a",        "and",      "of",        "new",      "version",   "v2.1",
-    "v3.04",    "update",   "fast",     "small",     "menu",     "system",    "disk",
-    "file",     "manager",  "viewer",   "editor",    "text",     "graphics",  "sound",
-    "card",     "support",  "Windows",  "3.1",       "OS/2",     "BBS",       "door",
-    "mail",     "reader",   "offline",  "QWK",       "FidoNet",  "echo",      "list",
-    "of",       "boards",   "in",       "area",      "code",     "Turbo",     "Pascal",
-    "C",        "library",  "routines", "printer",   "driver",   "LaserJet",  "fonts",
-    "clip",     "art",      "collection", "tutorial", "beginners", "complete", "registered",
-    "demo",     "player"};
+    "utility", "for",     "DOS",        "shareware", "game",      "adventure", "with",
+    "source",  "VGA",     "EGA",        "CGA",       "modem",     "terminal",  "program",
+    "the",     "a",       "and",        "of",        "new",       "version",   "v2.1",
+    "v3.04",   "update",  "fast",       "small",     "menu",      "system",    "disk",
+    "file",    "manager", "viewer",     "editor",    "text",      "graphics",  "sound",
+    "card",    "support", "Windows",    "3.1",       "OS/2",      "BBS",       "door",
+    "mail",    "reader",  "offline",    "QWK",       "FidoNet",   "echo",      "list",
+    "of",      "boards",  "in",         "area",      "code",      "Turbo",     "Pascal",
+    "C",       "library", "routines",   "printer",   "driver",    "LaserJet",  "fonts",
+    "clip",    "art",     "collection", "tutorial",  "beginners", "complete",  "registered",
+    "demo",    "player"};
 
 // One unique category code and what the listing has credited to it so far.
 struct Code {
@@ -368,8 +368,8 @@ class Output {
 struct Stats {
   std::uint64_t lines = 0;
   std::uint64_t counted = 0;
-  std::uint64_t ignored = 0;     // ending in "."
-  std::uint64_t unmatched = 0;   // no category has the ending
+  std::uint64_t ignored = 0;    // ending in "."
+  std::uint64_t unmatched = 0;  // no category has the ending
 };
 
 // Picks a code with room for one more file of `size` bytes; kNoCode when none is found.
@@ -403,17 +403,22 @@ void Apply(Board& board, const Effect& effect, Stats& stats) {
       board.codes[effect.code].bytes += effect.size;
       stats.counted += 1;
       break;
-    case Effect::kIgnored:
-      stats.ignored += 1;
-      break;
-    case Effect::kUnmatched:
-      stats.unmatched += 1;
-      break;
+    case Effect::kIgnored: stats.ignored += 1; break;
+    case Effect::kUnmatched: stats.unmatched += 1; break;
   }
 }
 
-enum class Kind { kFile, kContinuation, kUnknown, kLowerCase, kBlankAfter, kEmpty, kNoSize,
-                  kBareCode, kLong };
+enum class Kind {
+  kFile,
+  kContinuation,
+  kUnknown,
+  kLowerCase,
+  kBlankAfter,
+  kEmpty,
+  kNoSize,
+  kBareCode,
+  kLong
+};
 
 Kind ChooseKind(Rng& rng) {
   const std::uint32_t r = rng.Below(1000000);
@@ -440,8 +445,7 @@ Effect MakeLine(Rng& rng, const Board& board, Kind kind, Line& line) {
       line.Put('.');
       effect.what = Effect::kIgnored;
       return effect;
-    case Kind::kEmpty:
-      return effect;
+    case Kind::kEmpty: return effect;
     case Kind::kNoSize:    // "NAME.EXT     CODE": columns 13-21 hold no digits
     case Kind::kBareCode:  // the whole line is a code: one file of 0 bytes
     {
@@ -459,8 +463,7 @@ Effect MakeLine(Rng& rng, const Board& board, Kind kind, Line& line) {
       }
       return effect;
     }
-    default:
-      break;
+    default: break;
   }
 
   // A file line: name, size, date, description, code.
@@ -575,8 +578,8 @@ int main(int argc, char** argv) {
   const std::string d = dir.string();
   WriteText(dir / "LISTGEN.CFG", "; listgen benchmark board, seed " + std::to_string(seed) +
                                      "\r\nWORKDIR " + d + "\r\nCATDIR " + d +
-                                     "/CATS.LST\r\nFMSDIR " + d + "/FMS.LST\r\nOUTPUTFILE " +
-                                     d + "/BULLETIN.TXT\r\n");
+                                     "/CATS.LST\r\nFMSDIR " + d + "/FMS.LST\r\nOUTPUTFILE " + d +
+                                     "/BULLETIN.TXT\r\n");
 
   // What the tally must come to: every slot is credited with the account of its code.
   std::string expected;
@@ -584,8 +587,8 @@ int main(int argc, char** argv) {
   for (const Slot& slot : board.slots) {
     const Code& code = board.codes[slot.code];
     if (code.files == 0) continue;
-    expected += slot.dir + "\t" + std::to_string(code.files) + "\t" +
-                std::to_string(code.bytes) + "\t" + slot.description + "\n";
+    expected += slot.dir + "\t" + std::to_string(code.files) + "\t" + std::to_string(code.bytes) +
+                "\t" + slot.description + "\n";
     total += code.files;
   }
   expected += "total\t" + std::to_string(total) + "\n";
@@ -595,8 +598,7 @@ int main(int argc, char** argv) {
       "board in %s: FMS.LST %llu bytes, %llu lines (%llu counted, %llu ending in \".\", "
       "%llu matching no category), %d categories, seed %llu\n",
       d.c_str(), static_cast<unsigned long long>(listing_bytes),
-      static_cast<unsigned long long>(stats.lines),
-      static_cast<unsigned long long>(stats.counted),
+      static_cast<unsigned long long>(stats.lines), static_cast<unsigned long long>(stats.counted),
       static_cast<unsigned long long>(stats.ignored),
       static_cast<unsigned long long>(stats.unmatched), kSlots,
       static_cast<unsigned long long>(seed));

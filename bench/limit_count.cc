@@ -129,7 +129,8 @@ void TallyPiece(const char* p, std::size_t size, const Codes& codes, Counts* cou
       std::uint64_t value;
       if (code >= 0) {
         counts[code].files += 1;
-        if (end - line >= 21 && listgen::ReadPlainSizeField(std::string_view(line + 12, 9), value)) {
+        if (end - line >= 21 &&
+            listgen::ReadPlainSizeField(std::string_view(line + 12, 9), value)) {
           counts[code].bytes += static_cast<double>(value);
         }
       }
@@ -182,14 +183,14 @@ int main(int argc, char** argv) {
   }
   const Codes codes(tally ? argv[2] : "/dev/null");
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  const unsigned threads = static_cast<unsigned>(
-      std::clamp<std::uint64_t>(size / (16u << 20), 1, Processors()));
+  const unsigned threads =
+      static_cast<unsigned>(std::clamp<std::uint64_t>(size / (16u << 20), 1, Processors()));
   std::atomic<std::uint64_t> total{0};
   std::vector<Counts> totals(static_cast<std::size_t>(codes.count()));
   std::mutex totals_lock;
   std::atomic<bool> failed{false};
   auto count_stretch = [&](unsigned i) {
-    auto* block = static_cast<char*>(::operator new(kBlock, std::align_val_t{4096}));
+    auto* block = static_cast<char*>(::operator new (kBlock, std::align_val_t{4096}));
     std::vector<Counts> counts(totals.size());
     std::uint64_t count = 0;
     auto take = [&](const char* piece, std::size_t length) {
@@ -202,8 +203,8 @@ int main(int argc, char** argv) {
     const std::uint64_t end = size * (i + 1) / threads;
     std::uint64_t at = size * i / threads;
     while (at < end) {
-      const ssize_t n = pread(fd, block, std::min<std::uint64_t>(kBlock, end - at),
-                              static_cast<off_t>(at));
+      const ssize_t n =
+          pread(fd, block, std::min<std::uint64_t>(kBlock, end - at), static_cast<off_t>(at));
       if (n <= 0) {
         failed = n < 0;
         break;
@@ -217,7 +218,7 @@ int main(int argc, char** argv) {
       totals[c].files += counts[c].files;
       totals[c].bytes += counts[c].bytes;
     }
-    ::operator delete(block, std::align_val_t{4096});
+    ::operator delete (block, std::align_val_t{4096});
   };
   {
     std::vector<std::jthread> pool;

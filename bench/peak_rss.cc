@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
   const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
                          static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
-  const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
+  const int status = WIFEXITED(wstatus)     ? WEXITSTATUS(wstatus)
                      : WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus)
                                             : 1;
 

@@ -72,14 +72,10 @@ enum class Shown { kNothing, kColourTerminal, kPlainTerminal, kTranscript };
 
 std::unique_ptr<Display> MakeDisplay(Shown shown, OutputStream& out) {
   switch (shown) {
-    case Shown::kColourTerminal:
-      return MakeVtDisplay(out, true);
-    case Shown::kPlainTerminal:
-      return MakeVtDisplay(out, false);
-    case Shown::kTranscript:
-      return MakeTranscriptDisplay(out);
-    case Shown::kNothing:
-      break;
+    case Shown::kColourTerminal: return MakeVtDisplay(out, true);
+    case Shown::kPlainTerminal: return MakeVtDisplay(out, false);
+    case Shown::kTranscript: return MakeTranscriptDisplay(out);
+    case Shown::kNothing: break;
   }
   return nullptr;
 }
@@ -133,9 +129,7 @@ int ApplyOperation(FuzzedDataProvider& input, Console& console, int& beeps) {
       if (!text.empty() && text.size() <= Console::kColumns) RequirePrintedWhole(console, text);
       return 0;
     }
-    case 2:
-      console.EndLine();
-      return 0;
+    case 2: console.EndLine(); return 0;
     case 3: {
       const std::optional<int> row = ConsumeCoordinate(input, console.rows());
       const std::optional<int> column = ConsumeCoordinate(input, Console::kColumns);
@@ -150,9 +144,7 @@ int ApplyOperation(FuzzedDataProvider& input, Console& console, int& beeps) {
       const int background = input.ConsumeIntegralInRange(-1, 8);
       return ErrorRaisedBy([&] { console.SetColour(foreground, background); });
     }
-    case 6:
-      console.Clear();
-      return 0;
+    case 6: console.Clear(); return 0;
     default:
       ++beeps;
       console.Beep();

@@ -89,12 +89,9 @@ void CheckPadChars(std::int64_t count, int code) {
 
 double ConsumeValue(FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange(0, 2)) {
-    case 0:
-      return std::bit_cast<double>(input.ConsumeIntegral<std::uint64_t>());
-    case 1:
-      return static_cast<double>(input.ConsumeIntegral<std::int64_t>());
-    default:
-      return input.ConsumeFloatingPointInRange(-1e12, 1e12);
+    case 0: return std::bit_cast<double>(input.ConsumeIntegral<std::uint64_t>());
+    case 1: return static_cast<double>(input.ConsumeIntegral<std::int64_t>());
+    default: return input.ConsumeFloatingPointInRange(-1e12, 1e12);
   }
 }
 

@@ -237,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(scan_failure == expected_failure, "ScanFmsListing fails otherwise");
   if (scan_failure != 0) return 0;  // the run ends there, whatever the table holds
   Require(SameTallies(run.state.table, expected.slots), "ScanFmsListing counts otherwise");
-  Require(run.state.TotalFiles == reference.total_files, "TotalFiles is not the sum of the file counts");
+  Require(run.state.TotalFiles == reference.total_files,
+          "TotalFiles is not the sum of the file counts");
   Require(run.state.input == nullptr, "the listing is left open");
   return 0;
 }

@@ -16,8 +16,8 @@ std::string ListingLines(const std::string& code, int count, long long total) {
   long long each = total / count;
   for (int i = 0; i < count; ++i) {
     long long size = i == count - 1 ? total - each * (count - 1) : each;
-    lines += ListingLine("F" + std::to_string(i) + ".ZIP", static_cast<double>(size), code) +
-             "\r\n";
+    lines +=
+        ListingLine("F" + std::to_string(i) + ".ZIP", static_cast<double>(size), code) + "\r\n";
   }
   return lines;
 }

@@ -47,8 +47,8 @@ TEST(Bulletin, WorkedExampleByteForByte) {
   EXPECT_EQ(bulletin, expected);
 
   EXPECT_EQ(run.Row(11), "  1 Games{C8" + std::string(46, '.') + "    12    1,234,567");
-  EXPECT_EQ(run.Row(12), " 12 Business and Finance{C8" + std::string(31, '.') +
-                             " 1,234  987,654,321");
+  EXPECT_EQ(run.Row(12),
+            " 12 Business and Finance{C8" + std::string(31, '.') + " 1,234  987,654,321");
   EXPECT_EQ(run.console->RowText(11).find_last_not_of(' '), 76u);  // 77 characters
   EXPECT_EQ(run.Row(13), " Total Files... 1246");
 }
@@ -175,8 +175,8 @@ TEST(Bulletin, BadOutputFileNamesKeepEverythingAsItWas) {
 TEST(Bulletin, OutputFileNamingADirectoryIsError75) {
   Board board("", "", {});
   std::filesystem::create_directory(board.dir().path() / "OUT");
-  board.dir().Write("BOARD.CFG", board.dir().Read("BOARD.CFG") + "OUTPUTFILE " +
-                                     board.Path("OUT") + "\r\n");
+  board.dir().Write("BOARD.CFG",
+                    board.dir().Read("BOARD.CFG") + "OUTPUTFILE " + board.Path("OUT") + "\r\n");
   EXPECT_EQ(board.Run().status, 75);
   EXPECT_TRUE(std::filesystem::is_directory(board.dir().path() / "OUT"));
 }

@@ -8,9 +8,9 @@
 // once the new one was being put in place (then it is the complete new one,
 // but for a failed write over it in place), and no temporary file is left
 // that the next run does not remove.
-#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -66,7 +66,8 @@ const Scenario kScenarios[] = {
      }},
     {"a rename the host refuses (another file system)", [](const Board&) {}, EXDEV},
     {"a rename the host refuses (a mount point)", [](const Board&) {}, EBUSY},
-    {"a link to a device", [](const Board& board) {
+    {"a link to a device",
+     [](const Board& board) {
        std::filesystem::remove(board.Path("BULLETIN.TXT"));
        std::filesystem::create_symlink("/dev/null", board.Path("BULLETIN.TXT"));
      }},
@@ -91,9 +92,7 @@ class LiveRunLock {
 
 /// Calls whose failure may leave the run's own temporary file behind, for
 /// the next run to remove: its removal.
-bool MayLeaveTemporary(const std::string& call) {
-  return call == "UnlinkAt";
-}
+bool MayLeaveTemporary(const std::string& call) { return call == "UnlinkAt"; }
 
 /// Runs the board with the real host calls; the leftover temporaries after it.
 std::vector<std::string> TemporariesAfterAnotherRun(const Board& board) {
@@ -102,8 +101,7 @@ std::vector<std::string> TemporariesAfterAnotherRun(const Board& board) {
 }
 
 std::string Inputs(const Board& board) {
-  return board.dir().Read("CATS.LST") + board.dir().Read("FMS.LST") +
-         board.dir().Read("BOARD.CFG");
+  return board.dir().Read("CATS.LST") + board.dir().Read("FMS.LST") + board.dir().Read("BOARD.CFG");
 }
 
 TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
@@ -129,8 +127,8 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
       LiveRunLock reference_lock(reference);
       ASSERT_EQ(reference.Run(counting).status, 0);
       const std::string good_bulletin = reference.Bulletin();
-      const std::string old_bulletin = scenario.name == std::string("a link to a device")
-                                           ? std::string() : kOldBulletin;
+      const std::string old_bulletin =
+          scenario.name == std::string("a link to a device") ? std::string() : kOldBulletin;
       ASSERT_GT(counting.operations(), 10);
 
       for (int fail_at = 1; fail_at <= counting.operations(); ++fail_at) {
@@ -160,7 +158,8 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
           EXPECT_TRUE(left.empty()) << "not removed by the next run: " << left.front();
         }
         if (live.held()) {
-          EXPECT_TRUE(board.dir().Exists(".listgen-Live01.tmp")) << "a live run's temporary was removed";
+          EXPECT_TRUE(board.dir().Exists(".listgen-Live01.tmp"))
+              << "a live run's temporary was removed";
         }
 
         if (run.status == 0) {
@@ -185,10 +184,11 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
     }
   }
   // Every call that can fail was failed somewhere (reading at offsets below).
-  for (const char* call : {"OpenAt", "Read", "Write", "Fsync", "Close", "RenameAt", "UnlinkAt",
-                           "MakeTemporaryAt", "Fchmod", "Fchown", "Ftruncate", "Fallocate",
-                           "Flock", "Fcntl", "Fstat", "LstatAt", "StatAt", "ReadLinkAt",
-                           "ListDirectoryAt", "AccessAt"}) {
+  for (const char* call :
+       {"OpenAt",    "Read",      "Write",           "Fsync",           "Close",
+        "RenameAt",  "UnlinkAt",  "MakeTemporaryAt", "Fchmod",          "Fchown",
+        "Ftruncate", "Fallocate", "Flock",           "Fcntl",           "Fstat",
+        "LstatAt",   "StatAt",    "ReadLinkAt",      "ListDirectoryAt", "AccessAt"}) {
     EXPECT_EQ(failed_calls.count(call), 1u) << call << " was never failed";
   }
 }
@@ -228,9 +228,9 @@ TEST(FaultInjection, ErrnoMapping) {
     int number;
   };
   const Case cases[] = {
-      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70}, {ENAMETOOLONG, 64}, {EISDIR, 75},
-      {ENOSPC, 61}, {EMFILE, 67},  {ENFILE, 67}, {EIO, 57},   {ENOMEM, 7},        {EXDEV, 51},
-      {EFBIG, 61},
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70},  {ENAMETOOLONG, 64},
+      {EISDIR, 75}, {ENOSPC, 61},  {EMFILE, 67}, {ENFILE, 67}, {EIO, 57},
+      {ENOMEM, 7},  {EXDEV, 51},   {EFBIG, 61},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberForErrno(c.error), c.number) << c.error;
 }

@@ -5,10 +5,10 @@
 // left, and what was drawn and the terminal's restoring sequence are written
 // out. A SIGKILL at the same points leaves the old or the new bulletin, and
 // the next run removes the temporary it left.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>

@@ -60,8 +60,8 @@ class FatallyFailingFiles : public WatchedFiles {
 template <typename Files = WatchedFiles>
 struct WatchedRun {
   WatchedRun(const std::string& cats) : files(out), errors(out) {
-    files.Add("BOARD.CFG", testing::CrLfLines({"CATDIR CATS.LST", "FMSDIR FMS.LST",
-                                                "OUTPUTFILE BULLETIN.TXT"}));
+    files.Add("BOARD.CFG",
+              testing::CrLfLines({"CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"}));
     files.Add("CATS.LST", cats);
     files.Add("FMS.LST", "DOOM.ZIP         1000 01-02-93 A game GAM\r\n");
     status = RunListgen({"listgen", "BOARD.CFG"}, Platform{console, files, clock, &errors});

@@ -17,6 +17,8 @@ set -euo pipefail
 requirements=(
   "cmake|command -v cmake"
   "g++|command -v g++"
+  "clang-format|command -v clang-format"
+  "clang-tidy|command -v run-clang-tidy"
   "clang libclang-rt-dev|clang_runtimes_usable"
   "libgtest-dev libgmock-dev googletest|gtest_installed"
   "python3|command -v python3"

@@ -53,8 +53,8 @@ TEST(Run, GoodBoardShowsTitleReportCountRowsAndClosingLines) {
   EXPECT_EQ(run.Row(9), "   Compiling list, Categories without files will be skipped...");
   ExpectColours(run, 9, 1, 62, 13, 0);
   EXPECT_EQ(run.Row(10), "");
-  EXPECT_EQ(run.Row(11), "  1 Utilities{C8" + std::string(42, '.') + "     3" + " " +
-                             "       3,000");
+  EXPECT_EQ(run.Row(11),
+            "  1 Utilities{C8" + std::string(42, '.') + "     3" + " " + "       3,000");
   ExpectColours(run, 11, 1, 77, 15, 0);
   EXPECT_EQ(run.Row(12), " Total Files... 3");
   ExpectColours(run, 12, 1, 17, 15, 0);
@@ -84,8 +84,7 @@ TEST(Run, MissingConfigurationIsReportedAsError53) {
     EXPECT_EQ(run.console->RowText(1).substr(0, 32), " ERROR 53, FILE NOT ACCESSABLE  ");
     ExpectColours(run, 1, 1, 31, 15, 4);
     ExpectColours(run, 1, 32, 80, 7, 0);
-    EXPECT_EQ(run.Row(2),
-              std::string(18, ' ') + " Please double check your settings and rerun...");
+    EXPECT_EQ(run.Row(2), std::string(18, ' ') + " Please double check your settings and rerun...");
     ExpectColours(run, 2, 1, 80, 7, 0);
     EXPECT_EQ(run.console->row(), 3);
     EXPECT_EQ(run.console->column(), 1);
@@ -127,17 +126,17 @@ TEST(Run, MissingInputStopsAtTheEntryCheckAndLeavesTheBulletin) {
 
 TEST(Run, SettingsReportWrapsValuesThatDoNotFit) {
   struct Case {
-    std::size_t length;      // of the category list value
-    int value_row;           // where it starts
+    std::size_t length;  // of the category list value
+    int value_row;       // where it starts
     int value_column;
-    int next_report_row;     // where "Name of FMS File" lands
+    int next_report_row;  // where "Name of FMS File" lands
   };
   const Case cases[] = {
-      {28, 5, 52, 6},   // fits
-      {29, 5, 52, 7},   // ends in column 80: an empty row follows
-      {30, 6, 1, 7},    // does not fit: starts on the next row
-      {80, 6, 1, 8},    // a whole row: ends in column 80, then the line end
-      {81, 5, 52, 7},   // longer than a row: runs on from column 52
+      {28, 5, 52, 6},  // fits
+      {29, 5, 52, 7},  // ends in column 80: an empty row follows
+      {30, 6, 1, 7},   // does not fit: starts on the next row
+      {80, 6, 1, 8},   // a whole row: ends in column 80, then the line end
+      {81, 5, 52, 7},  // longer than a row: runs on from column 52
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);

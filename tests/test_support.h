@@ -87,8 +87,8 @@ RunResult RunListgenInProcess(const std::vector<std::string>& arguments, FileSys
 /// Runs listgen with `arguments` (program name excluded) in the current
 /// directory, on the host's files through `calls`.
 RunResult RunListgenInProcess(const std::vector<std::string>& arguments,
-                              HostCalls& calls = RealHostCalls(),
-                              Date date = kTestDate, int rows = 25);
+                              HostCalls& calls = RealHostCalls(), Date date = kTestDate,
+                              int rows = 25);
 
 /// Changes the working directory for the lifetime of the object.
 class ScopedWorkingDirectory {

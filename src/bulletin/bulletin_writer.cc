@@ -49,8 +49,7 @@ std::string WriteCategoryRow(OutputFile& file, const Category& category) {
   return PadSpaces(kDirNumberWidth - Length(category.DirNumber)) + category.DirNumber + " " +
          category.Description + PadSpaces(kFileCountWidth - Length(category.FileCountText)) +
          category.FileCountText + " " +
-         PadSpaces(kScreenByteTotalWidth - Length(category.ByteTotalText)) +
-         category.ByteTotalText;
+         PadSpaces(kScreenByteTotalWidth - Length(category.ByteTotalText)) + category.ByteTotalText;
 }
 
 /// Raises 55 when `bulletin` is the same file as an input, which replacing
@@ -75,8 +74,8 @@ void RefuseInputs(RunState& state, const HostFile& bulletin) {
 std::string BulletinDateLine(const Date& date, double total_files) {
   char when[32];
   std::snprintf(when, sizeof when, "%02d-%02d-%04d", date.month, date.day, date.year);
-  return std::string("{CA  File List For: {CN   {CEUpdated: ") + when + " {CBTotal Files: " +
-         NumberText(total_files);
+  return std::string("{CA  File List For: {CN   {CEUpdated: ") + when +
+         " {CBTotal Files: " + NumberText(total_files);
 }
 
 void WriteBulletin(RunState& state) {

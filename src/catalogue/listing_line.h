@@ -7,7 +7,7 @@
 namespace listgen {
 
 /// The bytes the listing is read in at once.
-inline constexpr std::size_t kListingBlockSize = 128 * 1024;
+inline constexpr std::size_t kListingBlockSize = std::size_t{128} * 1024;
 /// The columns of a line's head that the scan reads: the name and the size.
 inline constexpr std::size_t kListingHeadLength = 21;
 /// The characters at a line's end that hold its category code.

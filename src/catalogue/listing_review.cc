@@ -102,7 +102,7 @@ class LineInPieces {
   }
 
  private:
-  static constexpr std::size_t kLongestKept = 64 * 1024;
+  static constexpr std::size_t kLongestKept = std::size_t{64} * 1024;
   std::uint64_t length_ = 0;
   std::string start_;
   std::string tail_;  ///< the last kTail characters at most
@@ -240,9 +240,9 @@ class Reviewer {
   bool found_any_ = false;
 };
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 constexpr std::uint64_t kSampleWindows = 32;
-constexpr std::size_t kWindowSize = 32 * 1024;
+constexpr std::size_t kWindowSize = std::size_t{32} * 1024;
 
 /// True when windows spread over the listing show a line with a trait.
 bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::int64_t bound) {

@@ -7,21 +7,20 @@
 namespace listgen {
 
 Console::Console(int rows, Display* display)
-    : rows_(rows),
-      display_(display),
-      cells_(static_cast<std::size_t>(rows * kColumns)) {}
+    : rows_(rows), display_(display), cells_(static_cast<std::size_t>(rows * kColumns)) {}
 
 Cell Console::Blank() const {
-  return Cell{' ', static_cast<std::uint8_t>(foreground_),
-              static_cast<std::uint8_t>(background_)};
+  return Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
 }
 
 Cell& Console::CellAt(int row, int column) {
-  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  return cells_[static_cast<std::size_t>(row - 1) * kColumns +
+                static_cast<std::size_t>(column - 1)];
 }
 
 const Cell& Console::At(int row, int column) const {
-  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  return cells_[static_cast<std::size_t>(row - 1) * kColumns +
+                static_cast<std::size_t>(column - 1)];
 }
 
 std::string Console::RowText(int row) const {

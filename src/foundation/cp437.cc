@@ -9,7 +9,7 @@ namespace {
 
 // Unicode code points of code page 437 bytes 0x00-0x1F.
 constexpr std::array<char16_t, 32> kLowGlyphs = {
-    u' ',     u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
     u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
     u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',
@@ -95,9 +95,8 @@ std::string NameFromUtf16(std::u16string_view name) {
       continue;
     }
     const auto* found = std::find(kHighGlyphs.begin(), kHighGlyphs.end(), c);
-    text.push_back(found == kHighGlyphs.end()
-                       ? '?'
-                       : static_cast<char>(0x80 + (found - kHighGlyphs.begin())));
+    text.push_back(
+        found == kHighGlyphs.end() ? '?' : static_cast<char>(0x80 + (found - kHighGlyphs.begin())));
   }
   return text;
 }

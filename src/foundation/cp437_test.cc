@@ -14,9 +14,9 @@ TEST(Cp437Names, ConvertToUtf16AndBack) {
   };
   const Case cases[] = {
       {"C:\\RBBS\\CATS.LST", u"C:\\RBBS\\CATS.LST"},
-      {"K\x8eTS.LST", u"K\u00C4TS.LST"},          // Ä
+      {"K\x8eTS.LST", u"K\u00C4TS.LST"},                  // Ä
       {"\x81\x94\xe1\xff", u"\u00FC\u00F6\u00DF\u00A0"},  // ü ö ß and the no-break space
-      {"A\x01\x7f", u"A\x01\x7f"},                 // controls stay controls in a name
+      {"A\x01\x7f", u"A\x01\x7f"},                        // controls stay controls in a name
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NameToUtf16(c.cp437), c.utf16) << c.cp437;

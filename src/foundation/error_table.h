@@ -46,6 +46,8 @@ namespace listgen {
   ROW(75, kPathFileAccessError, "BAD PATH/FILE", "a directory where a file is expected")  \
   ROW(76, kPathNotFound, "PATH NOT FOUND", "directory not found")
 
+// A row's name is an enumerator, which parentheses would not allow.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define LISTGEN_ERROR_NUMBER(number, name, message, meaning) name = number,
 /// Error numbers the program raises, named as the table names them.
 enum ErrorNumber : int { LISTGEN_ERROR_TABLE(LISTGEN_ERROR_NUMBER) };

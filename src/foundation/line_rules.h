@@ -53,7 +53,8 @@ inline const char* ForEachLineBreak(const char* begin, const char* end, OnBreak&
   for (; end - p >= 64; p += 64) {
     __m128i bytes[4];
     for (int i = 0; i < 4; ++i) {
-      bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      bytes[i] = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(p + 16 * static_cast<std::ptrdiff_t>(i)));
     }
     auto mask_of = [&](__m128i wanted) {
       std::uint64_t mask = 0;

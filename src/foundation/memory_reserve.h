@@ -9,7 +9,7 @@ namespace listgen {
 /// of memory can still raise the exception that says so and show its error
 /// report: raising needs memory of its own, which the C++ runtime takes
 /// from the heap, or from a pool of its own when it got one at its start.
-inline constexpr std::size_t kMemoryReserve = 64 * 1024;
+inline constexpr std::size_t kMemoryReserve = std::size_t{64} * 1024;
 
 /// Takes the reserve and makes a failed allocation release it and raise
 /// std::bad_alloc. False when not even the reserve could be had: the run

@@ -13,8 +13,8 @@ TEST(UpperCase, FoldsAsciiAndTheSevenCodePageLetters) {
   const Case cases[] = {
       {"catdir c:\\rbbs", "CATDIR C:\\RBBS"},
       {"\x87\x81\x82\x84\x86\x94\xA4", "\x80\x9A\x90\x8E\x8F\x99\xA5"},
-      {"\x84\x83", "\x8E\x83"},           // a umlaut folds, a circumflex stays
-      {"\x85\x91\xE1", "\x85\x91\xE1"},   // other accented letters stay
+      {"\x84\x83", "\x8E\x83"},          // a umlaut folds, a circumflex stays
+      {"\x85\x91\xE1", "\x85\x91\xE1"},  // other accented letters stay
       {"Az09{}", "AZ09{}"},
       {"", ""},
   };
@@ -27,12 +27,8 @@ TEST(TrimSpaces, RemovesOnlySpacesAtTheEnds) {
     std::string out;
   };
   const Case cases[] = {
-      {"   ", ""},
-      {"\tword", "\tword"},
-      {"  one two  ", "one two"},
-      {"x", "x"},
-      {"", ""},
-      {" a\t ", "a\t"},
+      {"   ", ""}, {"\tword", "\tword"}, {"  one two  ", "one two"}, {"x", "x"},
+      {"", ""},    {" a\t ", "a\t"},
   };
   for (const Case& c : cases) {
     std::string text = c.in;
@@ -112,7 +108,7 @@ TEST(SplitPath, EveryRowOfThePathTable) {
 
 TEST(SplitPath, LeavesTheCallersPathAsItWas) {
   const std::string path = "c:\\rbbs\\cats.lst";
-  std::string copy = path;
+  std::string copy = path;  // NOLINT(performance-unnecessary-copy-initialization): compared after
   std::string directory, name, extension;
   SplitPath(copy, directory, name, extension);
   EXPECT_EQ(copy, path);

@@ -31,9 +31,23 @@ double RadixConstant(std::string_view text) {
   std::size_t i = 0;
   if (!text.empty()) {
     switch (text[0]) {
-      case 'H': case 'h': radix = 16; i = 1; break;
-      case 'O': case 'o': case 'Q': case 'q': radix = 8; i = 1; break;
-      case 'B': case 'b': radix = 2; i = 1; break;
+      case 'H':
+      case 'h':
+        radix = 16;
+        i = 1;
+        break;
+      case 'O':
+      case 'o':
+      case 'Q':
+      case 'q':
+        radix = 8;
+        i = 1;
+        break;
+      case 'B':
+      case 'b':
+        radix = 2;
+        i = 1;
+        break;
       default: break;
     }
   }

@@ -26,8 +26,8 @@ bool EndsInOneDot(const std::string& name) {
 
 void CheckComponentLength(const std::string& component) {
   if (component.size() > kMaxComponent) {
-    Raise(kBadFileName, "a name in the path is longer than " + std::to_string(kMaxComponent) +
-                            " characters");
+    Raise(kBadFileName,
+          "a name in the path is longer than " + std::to_string(kMaxComponent) + " characters");
   }
 }
 
@@ -61,7 +61,8 @@ void CheckBoardPath(const std::string& path) {
 
 void CheckBoardPattern(const std::string& pattern) {
   std::string plain = pattern;
-  std::replace_if(plain.begin(), plain.end(), [](char c) { return c == '*' || c == '?'; }, 'X');
+  std::replace_if(
+      plain.begin(), plain.end(), [](char c) { return c == '*' || c == '?'; }, 'X');
   CheckBoardPath(plain);
 }
 

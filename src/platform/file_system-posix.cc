@@ -46,8 +46,7 @@ class PosixInputFile : public InputFile, public PositionalInput {
   std::uint64_t Size() const override { return size_.value_or(0); }
 
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    return Retried(
-        [&] { return calls_.ReadAt(fd_, buffer, size, static_cast<off_t>(offset)); });
+    return Retried([&] { return calls_.ReadAt(fd_, buffer, size, static_cast<off_t>(offset)); });
   }
 
   std::string HostPath() const override { return host_path_; }

@@ -49,11 +49,13 @@ TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang
     std::function<void(const char*)> swap;
   };
   const Case cases[] = {
-      {"a named pipe", [](const char* path) {
+      {"a named pipe",
+       [](const char* path) {
          std::filesystem::remove(path);
          ASSERT_EQ(::mkfifo(path, 0600), 0);
        }},
-      {"a link to an endless device", [](const char* path) {
+      {"a link to an endless device",
+       [](const char* path) {
          std::filesystem::remove(path);
          std::filesystem::create_symlink("/dev/zero", path);
        }},
@@ -136,8 +138,8 @@ TEST_F(BoardFiles, DotDotStaysInsideAMappedDrive) {
 TEST_F(BoardFiles, DriveLettersThatNameNoDirectory) {
   ScopedVariable missing("LISTGEN_DRIVE_C", (dir_.path() / "absent").string());
   ScopedVariable unset("LISTGEN_DRIVE_D", "");
-  const std::string absent = "LISTGEN_DRIVE_C names " + (dir_.path() / "absent").string() +
-                             ", which is not a directory";
+  const std::string absent =
+      "LISTGEN_DRIVE_C names " + (dir_.path() / "absent").string() + ", which is not a directory";
   const std::string no_drive =
       "drive D: does not exist on this host (LISTGEN_DRIVE_D maps it to a directory)";
   struct Case {

@@ -82,9 +82,7 @@ int HostCalls::Fallocate(int fd, off_t offset, off_t length) {
 #endif
 }
 int HostCalls::Flock(int fd, int operation) { return ::flock(fd, operation); }
-int HostCalls::Fcntl(int fd, int command, int argument) {
-  return ::fcntl(fd, command, argument);
-}
+int HostCalls::Fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 int HostCalls::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int HostCalls::LstatAt(int directory, const char* name, struct stat* info) {
   return ::fstatat(directory, name, info, AT_SYMLINK_NOFOLLOW);

@@ -28,9 +28,8 @@ std::wstring SystemMessage(unsigned long code) {
 /// A UTF-16 message as the error stream shows it.
 std::string HostText(std::wstring_view text) {
   const int wide = static_cast<int>(text.size());
-  std::string utf8(static_cast<std::size_t>(
-                       WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr,
-                                           nullptr)),
+  std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), wide,
+                                                                nullptr, 0, nullptr, nullptr)),
                    '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), static_cast<int>(utf8.size()),
                       nullptr, nullptr);

@@ -24,8 +24,8 @@ std::string DirectoryNotFoundIn(const std::string& component, const std::string&
 }
 
 std::string NoSuchDrive(char letter) {
-  return std::string("drive ") + letter + ": does not exist on this host (LISTGEN_DRIVE_" +
-         letter + " maps it to a directory)";
+  return std::string("drive ") + letter + ": does not exist on this host (LISTGEN_DRIVE_" + letter +
+         " maps it to a directory)";
 }
 
 std::string MappedDriveNotFound(char letter, const std::string& root) {

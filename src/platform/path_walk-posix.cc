@@ -91,7 +91,8 @@ std::string DescribeUser(uid_t user) {
   field.append(std::to_string(user)).append(":");
   for (std::string line; std::getline(users, line);) {
     const std::size_t name_end = line.find(':');
-    const std::size_t uid_at = name_end == std::string::npos ? name_end : line.find(':', name_end + 1);
+    const std::size_t uid_at =
+        name_end == std::string::npos ? name_end : line.find(':', name_end + 1);
     if (uid_at != std::string::npos && line.compare(uid_at, field.size(), field) == 0) {
       return PrintableHostText(line.substr(0, name_end)) + " (" + number + ")";
     }
@@ -146,8 +147,8 @@ std::optional<std::string> PathWalk::BoardMatch(const WalkedDirectory& directory
   if (matches.size() > 1) {
     warnings_.push_back(std::to_string(matches.size()) + " names in " +
                         ShownDirectory(directory.path) + " match " + Printable(name) +
-                        " but for case (" + NamesList(matches) + "); " +
-                        PrintableHostText(taken) + " is taken");
+                        " but for case (" + NamesList(matches) + "); " + PrintableHostText(taken) +
+                        " is taken");
   }
   return taken;
 }
@@ -234,11 +235,11 @@ void PathWalk::CheckLinkRule(const struct stat& link, const std::string& link_pa
                              const struct stat* target, const std::string& target_path) {
   if (link.st_uid == calls_.EffectiveUser()) return;
   if (target != nullptr && target->st_uid == link.st_uid) return;
-  const std::string owner = target != nullptr ? "of " + DescribeUser(target->st_uid)
-                                              : "that does not exist";
+  const std::string owner =
+      target != nullptr ? "of " + DescribeUser(target->st_uid) : "that does not exist";
   Raise(kPermissionDenied, PrintableHostText(link_path) + " is a symbolic link of " +
-                               DescribeUser(link.st_uid) + " to " +
-                               PrintableHostText(target_path) + ", a file " + owner +
+                               DescribeUser(link.st_uid) + " to " + PrintableHostText(target_path) +
+                               ", a file " + owner +
                                "; a link of another user is followed only to a file of its own");
 }
 

@@ -33,7 +33,8 @@ std::string Read(const fs::path& path) {
   std::string text;
   if (FILE* file = std::fopen(path.c_str(), "rb")) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      text.append(buffer, n);
     std::fclose(file);
   }
   return text;
@@ -170,8 +171,8 @@ TEST_F(SharedDirectories, TheSweepRemovesOnlyTheRunnersOwnTemporaries) {
   fs::create_symlink(victim_ / "secret", other_ / ".listgen-Link01.tmp");
   Replace(other_.string() + "/BULLETIN.TXT");
   EXPECT_FALSE(fs::exists(other_ / ".listgen-Dead01.tmp"));
-  for (const char* kept :
-       {".listgen-Others.tmp", ".listgen-backup", ".listgen-Named1.tmp.old", ".listgen-Link01.tmp"}) {
+  for (const char* kept : {".listgen-Others.tmp", ".listgen-backup", ".listgen-Named1.tmp.old",
+                           ".listgen-Link01.tmp"}) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(other_ / kept))) << kept;
   }
   EXPECT_EQ(Read(victim_ / "secret"), "root's own\n");
@@ -227,8 +228,9 @@ class SwapAtCall : public testing::HookedHostCalls {
 };
 
 void Exchange(const fs::path& a, const fs::path& b) {
-  ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 2 /* RENAME_EXCHANGE */),
-            0);
+  ASSERT_EQ(
+      ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 2 /* RENAME_EXCHANGE */),
+      0);
 }
 
 /// Replaces `path` while `swap` happens before each host call in turn.
@@ -261,9 +263,8 @@ TEST_F(SharedDirectories, ADirectorySwappedForALinkAtAnyCallLeadsNowhereElse) {
   fs::create_directories(other_ / "d" / "BULLETS");
   HandToOther(other_ / "d" / "BULLETS");
   PlantLink(victim_, other_ / "swap");
-  RaceEveryCall(other_.string() + "/D/BULLETS/BULLETIN.TXT", victim_, [&] {
-    Exchange(other_ / "d" / "BULLETS", other_ / "swap");
-  });
+  RaceEveryCall(other_.string() + "/D/BULLETS/BULLETIN.TXT", victim_,
+                [&] { Exchange(other_ / "d" / "BULLETS", other_ / "swap"); });
 }
 
 TEST_F(SharedDirectories, ALinkedBulletinWhoseDirectoryIsSwappedAtAnyCallLeadsNowhereElse) {

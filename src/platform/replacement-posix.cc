@@ -73,7 +73,8 @@ void RemoveStaleTemporaries(HostCalls& calls, int directory) {
     int fd = calls.OpenAt(directory, name.c_str(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) continue;
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (calls.Fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == runner &&
         calls.Flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         calls.LstatAt(directory, name.c_str(), &named) == 0 && SameFile(opened, named)) {
@@ -182,7 +183,8 @@ class PosixOutputFile : public OutputFile {
   void OpenInPlace() {
     route_ = Route::kInPlace;
     OpenTargetForWriting();
-    struct stat file {}, directory {};
+    struct stat file {
+    }, directory{};
     if (calls_.Fstat(fd_, &file) != 0 || calls_.Fstat(directory_, &directory) != 0) {
       RaiseErrno(errno);
     }
@@ -274,7 +276,8 @@ class PosixOutputFile : public OutputFile {
 
   /// True when the temporary's name still leads to the open file.
   bool StillNamed() {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (calls_.Fstat(fd_, &opened) != 0) RaiseErrno(errno);
     if (calls_.LstatAt(directory_, temporary_.c_str(), &named) == 0) {
       return SameFile(opened, named);
@@ -394,8 +397,8 @@ std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) 
   if (exists) RefuseUnreplaceable(info);
   if (exists && !S_ISREG(info.st_mode)) {
     file->OpenDevice();
-  } else if (exists && WrittenWhereItIs(info)) {
-    file->OpenInPlace();
+  } else if (exists && WrittenWhereItIs(info)) {  // NOLINT(bugprone-branch-clone)
+    file->OpenInPlace();  // as for a directory that refuses the temporary, below
   } else if (int error = file->OpenTemporary(); error == 0) {
     file->KeepOwnerAndMode(exists ? &info : nullptr);
   } else if (exists && DeniedByDirectory(error)) {

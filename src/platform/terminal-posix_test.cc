@@ -36,7 +36,8 @@ TEST(ProtectStandardStreams, ClosedStreamsAreReopenedOnDevNull) {
     ::close(STDOUT_FILENO);
     ::close(STDERR_FILENO);
     ProtectStandardStreams();
-    struct stat out {}, null {};
+    struct stat out {
+    }, null{};
     if (::fstat(STDOUT_FILENO, &out) != 0 || ::stat("/dev/null", &null) != 0) return false;
     // The next file opened can no longer become the standard output.
     int fd = ::open("/dev/zero", O_RDONLY);
@@ -49,7 +50,8 @@ TEST(ProtectStandardStreams, OpenStreamsAreLeftAlone) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0 || ::dup2(pipe_fds[1], STDOUT_FILENO) < 0) return false;
     ProtectStandardStreams();
-    struct stat out {}, pipe_end {};
+    struct stat out {
+    }, pipe_end{};
     ::fstat(STDOUT_FILENO, &out);
     ::fstat(pipe_fds[1], &pipe_end);
     return out.st_ino == pipe_end.st_ino && S_ISFIFO(out.st_mode);

@@ -103,8 +103,8 @@ class VtDisplay : public Display {
   void AppendColours(std::string& bytes, int foreground, int background) {
     if (!colour_ || (foreground == foreground_ && background == background_)) return;
     int fg = foreground < 8 ? 30 + kAnsiOfPc[foreground] : 90 + kAnsiOfPc[foreground - 8];
-    bytes += "\x1b[0;" + std::to_string(fg) + ';' +
-             std::to_string(40 + kAnsiOfPc[background]) + 'm';
+    bytes +=
+        "\x1b[0;" + std::to_string(fg) + ';' + std::to_string(40 + kAnsiOfPc[background]) + 'm';
     foreground_ = foreground;
     background_ = background;
   }

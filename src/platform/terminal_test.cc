@@ -120,38 +120,44 @@ struct TranscriptCase {
 
 TEST(TranscriptDisplay, PrintsTextsAndLineEndsOnly) {
   const TranscriptCase cases[] = {
-      {"line ends", [](Console& c) {
+      {"line ends",
+       [](Console& c) {
          c.PrintLine("one");
          c.Print("two");
        },
        "one\ntwo\n"},
       {"wrapping adds no line end", [](Console& c) { c.Print(std::string(85, 'x')); },
        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"},
-      {"placement on another row starts a line", [](Console& c) {
+      {"placement on another row starts a line",
+       [](Console& c) {
          c.Print("done");
          c.Locate(4, 1);
          c.Print("next");
        },
        "done\nnext\n"},
-      {"placement back on the same row starts a line", [](Console& c) {
+      {"placement back on the same row starts a line",
+       [](Console& c) {
          c.Print(" Checking.... done");
          c.Locate(1, 1);
          c.Print("box");
        },
        " Checking.... done\nbox\n"},
-      {"placement forward pads with spaces", [](Console& c) {
+      {"placement forward pads with spaces",
+       [](Console& c) {
          c.PrintLine(" ERROR 53");
          c.Locate(std::nullopt, 19);
          c.PrintLine("advice");
        },
        " ERROR 53\n                  advice\n"},
-      {"clear after text starts a line", [](Console& c) {
+      {"clear after text starts a line",
+       [](Console& c) {
          c.Print("partial");
          c.Clear();
          c.Print("report");
        },
        "partial\nreport\n"},
-      {"no bell, glyphs as UTF-8", [](Console& c) {
+      {"no bell, glyphs as UTF-8",
+       [](Console& c) {
          c.Print("\xC9\x1b\x07");
          c.Beep();
        },

@@ -22,12 +22,9 @@ TEST(ErrorTrap, ReportLayoutForNumbersInTheTable) {
     const char* line;
   };
   const Case cases[] = {
-      {53, " ERROR 53, FILE NOT ACCESSABLE "},
-      {6, " ERROR 6, OVERFLOW "},
-      {9, " ERROR 9, SEGMENT OR STACK EXPIRED "},
-      {5, " ERROR 5, ILLEGAL FUNCTION CALL "},
-      {68, " ERROR 68, DEVICE UNNAVAILABLE "},
-      {75, " ERROR 75, BAD PATH/FILE "},
+      {53, " ERROR 53, FILE NOT ACCESSABLE "},    {6, " ERROR 6, OVERFLOW "},
+      {9, " ERROR 9, SEGMENT OR STACK EXPIRED "}, {5, " ERROR 5, ILLEGAL FUNCTION CALL "},
+      {68, " ERROR 68, DEVICE UNNAVAILABLE "},    {75, " ERROR 75, BAD PATH/FILE "},
   };
   for (const Case& c : cases) {
     Console console;
@@ -106,12 +103,10 @@ TEST(LastResort, LocationZeroIsLeftOut) {
 
 TEST(LastResort, FatalNumbersAndFailuresWhileReportingBypassTheTrap) {
   Console console;
-  int status = WithLastResort(console, [&] {
-    return ErrorTrap(console, []() -> int { throw Failure(241, 99); });
-  });
+  int status = WithLastResort(
+      console, [&] { return ErrorTrap(console, []() -> int { throw Failure(241, 99); }); });
   EXPECT_EQ(status, 241);
   EXPECT_EQ(Row(console, 2), "Error 241 at pgm-ctr: 99");
-
 }
 
 /// A display whose beep fails, as a report that fails half-way would.
@@ -130,9 +125,8 @@ class FailingBeepDisplay : public Display {
 TEST(LastResort, AFailureWhileReportingIsNotReportedAgain) {
   FailingBeepDisplay display;
   Console console(25, &display);
-  int status = WithLastResort(console, [&] {
-    return ErrorTrap(console, []() -> int { throw Failure(53, 1); });
-  });
+  int status = WithLastResort(
+      console, [&] { return ErrorTrap(console, []() -> int { throw Failure(53, 1); }); });
   EXPECT_EQ(status, 57);
   EXPECT_EQ(display.clears, 1);
   EXPECT_EQ(Row(console, 1), " ERROR 53, FILE NOT ACCESSABLE");

@@ -32,8 +32,8 @@ int CountingMain(int argc, char** argv, char** envp) {
 }  // namespace
 
 // The C library starts the program through this; the count starts with main.
-extern "C" int __libc_start_main(Main main, int argc, char** argv, void (*init)(),
-                                 void (*fini)(), void (*rtld_fini)(), void* stack_end) {
+extern "C" int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*fini)(),
+                                 void (*rtld_fini)(), void* stack_end) {
   const char* at = getenv("LISTGEN_FAIL_ALLOCATION_AT");
   fail_at = at != nullptr ? atol(at) : 0;
   program_main = main;
