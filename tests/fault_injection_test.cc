@@ -1,13 +1,15 @@
-// Fails each host call of a run in turn, every one that can fail (only the
-// file mode mask, the runner's user id and the file size limit cannot).
-// Every failure must end in the error report with its mapped number, or in
-// the entry check's line where the directory search met it, or pass unnoticed
-// where nothing was lost (a close, an owner the runner may not give away, the
-// removal of a dead run's temporary). Every file is closed, the inputs stay
-// as they were, the old bulletin stays byte for byte unless the failure came
-// once the new one was being put in place (then it is the complete new one,
-// but for a failed write over it in place), and no temporary file is left
-// that the next run does not remove.
+// Fails each host call of a run in turn, every one that can fail. Only the
+// file mode mask, the runner's user id and the file size limit cannot fail.
+// Each failure must end in one of three ways:
+// - the error report, with the failure's mapped number;
+// - the entry check's line, where the directory search met the failure;
+// - nothing at all, where nothing was lost: a close, an owner the runner may
+//   not give away, the removal of a dead run's temporary.
+// After each run every file is closed and the inputs are as they were. The
+// old bulletin stays byte for byte, unless the failure came once the new one
+// was being put in place. Then the bulletin is the complete new one, except
+// after a failed write over it in place. No temporary is left that the next
+// run does not remove.
 #include <sys/file.h>
 #include <unistd.h>
 #include <gtest/gtest.h>

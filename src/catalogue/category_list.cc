@@ -177,7 +177,7 @@ void ReadCategoryList(RunState& state) {
   }
   WarnOfLineFeeds(state, line_ends, lines, false);
   WarnOfUtf8Descriptions(state);
-  ShowReportLine(state.console, "Number of Categories to process ", ".................: ",
+  ShowReportLine(state.console, "Number of Categories to process ",
                  NumberText(static_cast<double>(state.CategoryCount)).substr(1));
   state.input.reset();
 }

@@ -110,12 +110,13 @@ void Console::Finish() {
   if (display_) display_->Finished(*this);
 }
 
-void ShowReportLine(Console& console, std::string_view label, std::string_view leader,
-                    std::string_view value) {
+void ShowReportLine(Console& console, std::string_view label, std::string_view value) {
+  // The dots end at column 49, so that every value starts at column 52.
+  constexpr std::size_t kDotsEnd = 49;
   console.SetColour(11);
   console.Print(label);
   console.SetColour(5);
-  console.Print(leader);
+  console.Print(std::string(kDotsEnd > label.size() ? kDotsEnd - label.size() : 0, '.') + ": ");
   console.SetColour(14);
   console.PrintLine(value);
 }

@@ -103,10 +103,10 @@ class Console {
   int background_ = 0;
 };
 
-/// A label in light cyan, its leader in magenta and a value in yellow, as the
-/// settings report and the category count print them; ends the line.
-void ShowReportLine(Console& console, std::string_view label, std::string_view leader,
-                    std::string_view value);
+/// A label in light cyan, a leader of dots and ": " in magenta, and a value in
+/// yellow from column 52, as the settings report and the category count
+/// print them; ends the line.
+void ShowReportLine(Console& console, std::string_view label, std::string_view value);
 
 }  // namespace listgen
 

@@ -34,14 +34,10 @@ void ShowSettingsReport(RunState& state) {
   const Settings& settings = state.settings;
   console.SetColour(11, 0);
   console.Locate(4, 1);
-  ShowReportLine(console, "Configuration file used ",
-                 ".........................: ", settings.ConfigFileName + " ");
-  ShowReportLine(console, "Dir of Categories ",
-                 "...............................: ", settings.CATDIR);
-  ShowReportLine(console, "Name of FMS File ",
-                 "................................: ", settings.FMSDIR);
-  ShowReportLine(console, "File List will be output to",
-                 "......................: ", settings.OUTPUTFILE);
+  ShowReportLine(console, "Configuration file used ", settings.ConfigFileName + " ");
+  ShowReportLine(console, "Dir of Categories ", settings.CATDIR);
+  ShowReportLine(console, "Name of FMS File ", settings.FMSDIR);
+  ShowReportLine(console, "File List will be output to", settings.OUTPUTFILE);
 }
 
 }  // namespace listgen
