@@ -52,7 +52,7 @@ struct StandardOutput {
 /// colour when NO_COLOR is set and not empty; else a transcript.
 StandardOutput OpenStandardOutput();
 
-/// The program's standard error, one write a line.
+/// The program's standard error, one write per line.
 ErrorStream& StandardError();
 
 /// Reopens a closed standard stream on /dev/null (so no file the run opens can
