@@ -30,6 +30,8 @@ void CheckBoardPattern(const std::string& pattern);
 /// rest, "C:\\RBBS\\X" as well as "C:X", lies inside the mapped directory,
 /// whatever ".." it holds.
 /// Raises 64 for a component longer than the host allows.
+/// SplitPath is no copy of it: that one upper-cases and gives only the
+/// directory, name and extension that the entry check prints.
 BoardPath SplitBoardPath(const std::string& path);
 
 /// The host directory that LISTGEN_DRIVE_<letter> names (either case of the
