@@ -1,5 +1,8 @@
-#include <shellapi.h>
+// shellapi.h needs what windows.h defines, so windows.h comes first.
 #include <windows.h>
+// clang-format off
+#include <shellapi.h>
+// clang-format on
 
 #include <string>
 
