@@ -31,14 +31,11 @@ class PosixInputFile : public InputFile, public PositionalInput {
  public:
   /// Takes over `fd`, which the walk opened without waiting: a named pipe
   /// with no writer cannot hang the run.
-  PosixInputFile(HostCalls& calls, std::string host_path, int fd)
-      : calls_(calls), fd_(fd), host_path_(std::move(host_path)) {}
-  ~PosixInputFile() override {
-    if (fd_ >= 0) calls_.Close(fd_);
-  }
+  PosixInputFile(HostCalls& calls, std::string host_path, Descriptor fd)
+      : calls_(calls), fd_(std::move(fd)), host_path_(std::move(host_path)) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    return Retried([&] { return calls_.Read(fd_, buffer, size); });
+    return Retried([&] { return calls_.Read(fd_.get(), buffer, size); });
   }
 
   PositionalInput* AtOffsets() override { return size_ ? this : nullptr; }
@@ -46,7 +43,8 @@ class PosixInputFile : public InputFile, public PositionalInput {
   std::uint64_t Size() const override { return size_.value_or(0); }
 
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    return Retried([&] { return calls_.ReadAt(fd_, buffer, size, static_cast<off_t>(offset)); });
+    return Retried(
+        [&] { return calls_.ReadAt(fd_.get(), buffer, size, static_cast<off_t>(offset)); });
   }
 
   std::string HostPath() const override { return host_path_; }
@@ -67,7 +65,7 @@ class PosixInputFile : public InputFile, public PositionalInput {
  private:
   struct stat Stat() {
     struct stat info {};
-    if (calls_.Fstat(fd_, &info) != 0) RaiseErrno(errno);
+    if (calls_.Fstat(fd_.get(), &info) != 0) RaiseErrno(errno);
     return info;
   }
 
@@ -123,7 +121,7 @@ class PosixInputFile : public InputFile, public PositionalInput {
   }
 
   HostCalls& calls_;
-  int fd_ = -1;
+  Descriptor fd_;
   std::string host_path_;
   std::optional<std::uint64_t> size_;
 };
@@ -146,7 +144,7 @@ class PosixFileSystem : public FileSystem {
     // place since (a pipe, a device) is not found.
     if (!S_ISREG(info.st_mode)) Raise(kFileNotFound, "it is not a regular file");
     auto file = std::make_unique<PosixInputFile>(calls_, Place{std::move(directory), *name}.Path(),
-                                                 fd.Release());
+                                                 std::move(fd));
     file->SetSize(static_cast<std::uint64_t>(info.st_size));
     return file;
   }

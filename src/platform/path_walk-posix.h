@@ -27,8 +27,6 @@ class Descriptor {
   ~Descriptor() { Reset(); }
 
   int get() const { return fd_; }
-  /// Gives up the descriptor without closing it.
-  int Release() { return std::exchange(fd_, -1); }
 
  private:
   void Reset();
@@ -81,9 +79,6 @@ class PathWalk {
   /// followed under the link rule. A link whose target does not exist is
   /// followed only when the runner owns it.
   Place Locate(Place place);
-
-  /// The runner's effective user.
-  uid_t runner() { return calls_.EffectiveUser(); }
 
  private:
   /// The directory that the host path `text` names, starting from `from`.
