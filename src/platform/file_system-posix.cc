@@ -151,6 +151,8 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
     Place place = ReplacementPlace(path);
+    // The check names the failures as a dry run names them. The open looks
+    // at the file again, as it may have changed since.
     CheckPosixReplacement(calls_, place);
     return OpenPosixReplacement(calls_, std::move(place));
   }
