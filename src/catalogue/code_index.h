@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/line_kernel.h"
 #include "foundation/cache_line.h"
 #include "model/run_state.h"
 
@@ -23,7 +24,7 @@ namespace listgen {
 /// with what any thread writes.
 class alignas(kCacheLineSpan) CodeIndex {
  public:
-  static constexpr int kNoCode = -1;
+  static constexpr int kNoCode = CodeBucket::kNoCode;
 
   /// Indexes slots 1 to `last_slot` of `table`.
   CodeIndex(const CategoryTable& table, std::int64_t last_slot);
@@ -61,22 +62,21 @@ class alignas(kCacheLineSpan) CodeIndex {
   /// For each slot from 1, its code number or kNoCode.
   const std::vector<int>& code_of_slot() const { return code_of_slot_; }
 
+  /// The table the scan's hot loop searches, and its size less one.
+  const CodeBucket* buckets() const { return buckets_.data(); }
+  std::uint32_t bucket_mask() const { return static_cast<std::uint32_t>(bucket_mask_); }
+
   /// The size of the largest table that BucketOf serves.
-  static constexpr std::size_t kMostBuckets = 8192;
+  static constexpr std::size_t kMostBuckets = std::size_t{1} << kBucketBits;
   /// How a key picks its first bucket in a table of `buckets` (a power of 2,
-  /// at most kMostBuckets): the top bits of a product, as many as the largest
-  /// table needs, and of those the lowest that this one does.
+  /// at most kMostBuckets).
   static std::size_t BucketOf(std::uint32_t key, std::size_t buckets) {
-    constexpr int kBits = std::countr_zero(kMostBuckets);
-    return static_cast<std::size_t>((key * 0x9E3779B1u) >> (32 - kBits)) & (buckets - 1);
+    return FirstBucketOf(key, static_cast<std::uint32_t>(buckets - 1));
   }
-  static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kNoKey = CodeBucket::kNoKey;
 
  private:
-  struct Bucket {
-    std::uint32_t key = kNoKey;
-    int code = kNoCode;
-  };
+  using Bucket = CodeBucket;
   std::size_t BucketOf(std::uint32_t key) const { return BucketOf(key, bucket_mask_ + 1); }
 
   CacheLineVector<Bucket> buckets_;

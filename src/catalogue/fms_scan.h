@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "catalogue/listing_line.h"
+#include "foundation/vector_code.h"
 #include "model/run_state.h"
 
 namespace listgen {
@@ -21,6 +22,9 @@ struct ScanOptions {
   /// processor that runs slower, or is taken by another program, then holds
   /// up the end by one small stretch, not by a whole share.
   unsigned stretches_per_thread = 4;
+  /// The instruction set the scan's hot loop is built for; the processor
+  /// must run it.
+  VectorCode vector_code = VectorCode::kBaseline;
 };
 
 /// Counts files and bytes per category over the file listing, read as

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -47,10 +48,13 @@ class ListingReader {
         end_(end),
         cancelled_(cancelled) {}
 
-  /// Hands every line to `on_line` until it returns false; true when the
-  /// end-of-file mark ended the data.
-  template <typename OnLine>
-  bool ForEachLine(OnLine&& on_line);
+  /// Hands every line to `lines` until it returns false; true when the
+  /// end-of-file mark ended the data. `lines` takes a ListingLine. It may
+  /// also take the lines of a stretch of data at once, as a LineKernel
+  /// does (from, to, line_feed_may_follow): the lines wholly inside a block
+  /// then go that way.
+  template <typename Lines>
+  bool ForEachLine(Lines&& lines);
 
   /// The line ends of what was read so far: a line that ended at a CR, an
   /// LF anywhere in the data.
@@ -100,9 +104,9 @@ class ListingReader {
     kStop,     ///< the range or the data ended, or a handler or a cancel stopped it
     kEndMark,  ///< the end-of-file mark ended the data
   };
-  /// The lines of one block, handed to `on_line`.
-  template <typename OnLine>
-  Step ReadBlock(OnLine& on_line);
+  /// The lines of one block, handed to `lines`.
+  template <typename Lines>
+  Step ReadBlock(Lines& lines);
   /// Where the reader stands before its first block: inside a line that an
   /// earlier range holds, or after a CR whose LF may open the first block.
   void StartRange();
@@ -119,7 +123,6 @@ class ListingReader {
   /// stops leaves the rest to another.
   void NoteLineFeed(std::string_view block, const char* read_to);
 
-  static ListingLine WholeLine(const char* begin, const char* end);
   /// The next block of the data from offset_ on; empty at the physical end.
   /// A file read at offsets that ends before the size it was opened with
   /// changed while it was read.
@@ -149,33 +152,33 @@ class ListingReader {
   bool inside_earlier_line_ = false;   ///< the line being read is an earlier range's
 };
 
-inline ListingLine ListingReader::WholeLine(const char* begin, const char* end) {
-  std::size_t length = static_cast<std::size_t>(end - begin);
-  std::size_t ending = std::min(length, kEndingLength);
-  return ListingLine{std::string_view(begin, std::min(length, kHeadLength)),
-                     std::string_view(end - ending, ending), length};
-}
+/// A handler of lines that takes the lines of a stretch of data at once.
+template <typename Lines>
+concept TakesManyLines = requires(Lines& lines, const char* data, bool& line_feed_may_follow) {
+  { lines(data, data, line_feed_may_follow) } -> std::same_as<LineRun>;
+};
 
-template <typename OnLine>
-[[gnu::flatten]] bool ListingReader::ForEachLine(OnLine&& on_line) {
+template <typename Lines>
+[[gnu::flatten]] bool ListingReader::ForEachLine(Lines&& lines) {
   StartRange();
   Step step = Step::kGoOn;
-  while (step == Step::kGoOn) step = ReadBlock(on_line);
+  while (step == Step::kGoOn) step = ReadBlock(lines);
   return step == Step::kEndMark;
 }
 
-template <typename OnLine>
-[[gnu::always_inline]] inline ListingReader::Step ListingReader::ReadBlock(OnLine& on_line) {
+template <typename Lines>
+[[gnu::always_inline]] inline ListingReader::Step ListingReader::ReadBlock(Lines& lines) {
   std::string_view data;
   if (FetchBlock(data) == Step::kStop) return Step::kStop;
   if (data.empty()) {
-    if (partial_.active()) on_line(partial_.View());
+    if (partial_.active()) lines(partial_.View());
     return Step::kStop;
   }
   const std::size_t size = data.size();
   const char* block = data.data();
+  const char* const end = block + size;
   const std::uint64_t block_offset = offset_ - size;
-  const char* line_start = StartOfData(block, block + size, line_feed_may_follow_);
+  const char* line_start = StartOfData(block, end, line_feed_may_follow_);
   // Where the range ends in this block; a line starting there is another's.
   const std::size_t range_end = static_cast<std::size_t>(
       end_ <= block_offset ? 0 : std::min<std::uint64_t>(end_ - block_offset, size + 1));
@@ -189,39 +192,60 @@ template <typename OnLine>
     return Step::kStop;
   }
   bool stopped = false;
+  // Moves past the CR at `cr`; false when the reading stops there.
+  auto after_break = [&](const char* cr, bool go_on) {
+    line_start = StartAfterBreak(cr + 1, end, line_feed_may_follow_);
+    stopped = !go_on || past_range();
+    return !stopped;
+  };
+  const char* mark = nullptr;
+  bool more_lines = true;
   // Only the block's first line can have begun before it.
-  bool begun_before = inside_earlier_line_ || partial_.active();
-  const char* mark = ForEachLineBreak(line_start, block + size, [&](const char* cr) {
-    bool go_on = true;
-    if (begun_before) [[unlikely]] {
-      begun_before = false;
+  if (inside_earlier_line_ || partial_.active()) [[unlikely]] {
+    bool met_break = false;
+    mark = ForEachLineBreak(line_start, end, [&](const char* cr) {
+      met_break = true;
+      bool go_on = true;
       if (inside_earlier_line_) {
         inside_earlier_line_ = false;
         first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
       } else {
         partial_.Append(line_start, static_cast<std::size_t>(cr - line_start));
-        go_on = on_line(partial_.View());
+        go_on = lines(partial_.View());
         partial_.Clear();
       }
-    } else {
-      go_on = on_line(WholeLine(line_start, cr));
+      after_break(cr, go_on);
+      return false;  // the others follow below
+    });
+    more_lines = met_break && !stopped;
+  }
+  if (more_lines) {
+    // A range that goes on past the block holds every line that starts in it.
+    if constexpr (TakesManyLines<Lines>) {
+      if (end_ > block_offset + size) {
+        const LineRun run = lines(line_start, end, line_feed_may_follow_);
+        line_start = run.next_line;
+        mark = run.mark;
+        stopped = run.stopped;
+        more_lines = false;
+      }
     }
-    line_start = StartAfterBreak(cr + 1, block + size, line_feed_may_follow_);
-    if (!go_on || past_range()) [[unlikely]] {
-      stopped = true;
-      return false;
-    }
-    return true;
-  });
+  }
+  if (more_lines) {
+    mark = ForEachLineBreak(line_start, end, [&](const char* cr) {
+      const bool go_on = lines(WholeLine(line_start, cr));
+      return after_break(cr, go_on);
+    });
+  }
   if (stopped) {
     NoteLineFeed(data, line_start);
     if (line_start != block) line_ends_.carriage_return = true;
     return Step::kStop;
   }
   const bool met_mark = mark != nullptr;
-  EndBlock(data, block_offset, line_start, met_mark ? mark : block + size, met_mark);
+  EndBlock(data, block_offset, line_start, met_mark ? mark : end, met_mark);
   if (!met_mark) return Step::kGoOn;
-  if (partial_.active()) on_line(partial_.View());
+  if (partial_.active()) lines(partial_.View());
   return Step::kEndMark;
 }
 

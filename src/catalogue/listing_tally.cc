@@ -7,13 +7,34 @@
 namespace listgen {
 
 ListingTally::ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound,
-                           bool in_order, std::size_t unmatched_capacity)
+                           bool in_order, VectorCode vector_code,
+                           std::size_t unmatched_capacity)
     : index_(&index),
       table_(&table),
       past_the_table_(bound > CategoryTable::kLastSlot),
       in_order_(in_order),
+      kernel_(LineKernelFor(vector_code)),
       counts_(index.code_count()),
       unmatched_(unmatched_capacity) {}
+
+LineRun ListingTally::CreditLines(const char* begin, const char* end,
+                                  bool& line_feed_may_follow) {
+  // The hot loop would count the first line past the table's end that
+  // raises error 9.
+  if (past_the_table_) [[unlikely]] {
+    return ForEachWholeLine(begin, end, line_feed_may_follow,
+                            [this](const ListingLine& line) { return Credit(line); });
+  }
+  const LineKernelInput input{index_->buckets(), index_->bucket_mask(), counts_.data(),
+                              &CreditOtherLine, this};
+  const LineRun run = kernel_(input, begin, end, line_feed_may_follow);
+  skipped_ += run.skipped;
+  return run;
+}
+
+bool ListingTally::CreditOtherLine(void* tally, const char* begin, const char* end) {
+  return static_cast<ListingTally*>(tally)->Credit(WholeLine(begin, end));
+}
 
 bool ListingTally::CreditOtherSize(Counts& counts, SizeValue size) {
   if (in_order_) {

@@ -9,6 +9,7 @@
 #include "catalogue/listing_line.h"
 #include "foundation/cache_line.h"
 #include "foundation/failure.h"
+#include "foundation/vector_code.h"
 #include "foundation/text_to_number.h"
 #include "model/run_state.h"
 
@@ -29,7 +30,10 @@ class ListingTally {
   /// must outlive it. With more than 400 slots in use, the first line not
   /// ending in a full stop raises error 9 once slots 1 to 400 are credited.
   /// Up to `unmatched_capacity` distinct endings that match no code are counted.
+  /// Lines of a stretch of data at once go through the hot loop built for
+  /// `vector_code`, which the processor must run.
   ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound, bool in_order,
+               VectorCode vector_code = VectorCode::kBaseline,
                std::size_t unmatched_capacity = UnmatchedEndings::kCapacity);
 
   /// Credits a line to its code unless it ends in a full stop; false (in
@@ -45,6 +49,10 @@ class ListingTally {
     }
     return CreditSized(line);
   }
+
+  /// Credits the lines of a stretch of data at once, as a LineKernel does:
+  /// the same counts as Credit of each line in turn.
+  LineRun CreditLines(const char* begin, const char* end, bool& line_feed_may_follow);
 
   /// Adds the counts of the stretch that follows this one.
   void Append(const ListingTally& later);
@@ -74,12 +82,7 @@ class ListingTally {
   }
 
  private:
-  struct Counts {
-    std::uint64_t files = 0;
-    double bytes = 0;     ///< in exact mode, of the sizes from 0 up
-    double negative = 0;  ///< in exact mode, the magnitude of the sizes below 0
-    double last_size = 0;
-  };
+  using Counts = CodeCounts;
 
   /// Credit's work, for a line whose sizes the compiler may know.
   [[gnu::always_inline]] bool CreditSized(const ListingLine& line) {
@@ -110,12 +113,15 @@ class ListingTally {
   }
 
   bool CreditOtherSize(Counts& counts, SizeValue size);
+  /// Credit of the line from `begin` to `end`, for the hot loop.
+  static bool CreditOtherLine(void* tally, const char* begin, const char* end);
   [[noreturn]] void RaiseAfterCrediting(const ListingLine& line);
 
   const CodeIndex* index_;
   CategoryTable* table_;
   bool past_the_table_;
   bool in_order_;
+  LineKernel kernel_;
   CacheLineVector<Counts> counts_;  // by code; written at every line by one thread
   std::uint64_t skipped_ = 0;
   std::uint64_t unmatched_lines_ = 0;

@@ -20,6 +20,27 @@ namespace listgen {
 
 namespace {
 
+/// Hands the lines of a reader to a tally, and notes whether the tally
+/// stopped at a size it does not count in exact mode.
+class TallyLines {
+ public:
+  explicit TallyLines(ListingTally& tally) : tally_(&tally) {}
+  bool operator()(const ListingLine& line) {
+    stopped_ = !tally_->Credit(line);
+    return !stopped_;
+  }
+  LineRun operator()(const char* begin, const char* end, bool& line_feed_may_follow) {
+    const LineRun run = tally_->CreditLines(begin, end, line_feed_may_follow);
+    stopped_ = run.stopped;
+    return run;
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  ListingTally* tally_;
+  bool stopped_ = false;
+};
+
 /// What one thread found in its stretch of the listing. The thread writes
 /// to its tally at every line, so no two stretches share a cache line.
 struct alignas(kCacheLineSpan) Stretch {
@@ -57,7 +78,7 @@ class Stretches {
     const std::size_t endings = static_cast<std::size_t>(kEndingsOfAllStretches / count);
     for (std::uint64_t i = 0; i < count; ++i) {
       stretches_.emplace_back(size * i / count, size * (i + 1) / count,
-                              ListingTally(index, table, bound, false, endings));
+                              ListingTally(index, table, bound, false, options.vector_code, endings));
     }
   }
 
@@ -99,8 +120,7 @@ class Stretches {
       } else {
         total.ContinueInOrder();
         ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
-        met_end_mark =
-            reader.ForEachLine([&](const ListingLine& line) { return total.Credit(line); });
+        met_end_mark = reader.ForEachLine(TallyLines(total));
         line_ends = reader.line_ends();
         open_line = reader.open_line();
       }
@@ -136,12 +156,9 @@ class Stretches {
     std::optional<ListingReader> reader;
     try {
       reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled);
-      bool stopped = false;
-      stretch.met_end_mark = reader->ForEachLine([&](const ListingLine& line) {
-        stopped = !stretch.tally.Credit(line);
-        return !stopped;
-      });
-      stretch.stopped = stopped || stretch.cancelled.load();
+      TallyLines lines(stretch.tally);
+      stretch.met_end_mark = reader->ForEachLine(lines);
+      stretch.stopped = lines.stopped() || stretch.cancelled.load();
       stretch.line_ends = reader->line_ends();
       stretch.open_line = reader->open_line();
       if (stretch.met_end_mark) CancelAfter(i);
@@ -209,7 +226,7 @@ ListingReader OnePassAtOffsets(PositionalInput& file, const ScanOptions& options
 /// Credits every line of `reader` to `tally` in listing order; the line ends
 /// it met.
 LineEnds CountInOrder(ListingReader reader, ListingTally& tally) {
-  reader.ForEachLine([&](const ListingLine& line) { return tally.Credit(line); });
+  reader.ForEachLine(TallyLines(tally));
   return reader.line_ends();
 }
 
@@ -219,7 +236,7 @@ std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(PositionalIn
                                                                     CategoryTable& table,
                                                                     std::int64_t bound,
                                                                     const ScanOptions& options) {
-  ListingTally tally(index, table, bound, true);
+  ListingTally tally(index, table, bound, true, options.vector_code);
   CountInOrder(OnePassAtOffsets(file, options), tally);
   ListingSummary summary;
   tally.Summarise(summary);
@@ -233,7 +250,7 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   const CodeIndex index(table, std::min(bound, CategoryTable::kLastSlot));
   PositionalInput* at_offsets = file.AtOffsets();
   Stretches stretches(at_offsets, index, table, bound, options);
-  ListingTally tally(index, table, bound, true);
+  ListingTally tally(index, table, bound, true, options.vector_code);
   LineEnds line_ends;
   if (stretches.empty() && at_offsets != nullptr) {
     line_ends = CountInOrder(OnePassAtOffsets(*at_offsets, options), tally);
@@ -241,7 +258,7 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
     line_ends = CountInOrder(ListingReader(file, options.block_size), tally);
   } else {
     stretches.Read(*at_offsets, options);
-    tally = ListingTally(index, table, bound, false);
+    tally = ListingTally(index, table, bound, false, options.vector_code);
     stretches.AddUp(*at_offsets, options, tally);
     line_ends = stretches.line_ends();
   }

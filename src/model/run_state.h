@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/vector_code.h"
 #include "foundation/clock.h"
 #include "foundation/console.h"
 #include "foundation/diagnostics.h"
@@ -23,6 +24,8 @@ struct Platform {
   ErrorStream* errors = nullptr;
   /// The processors the run may use: the threads of a parallel scan.
   unsigned processors = 1;
+  /// The instruction set of the scan's hot loop, one the processor runs.
+  VectorCode vector_code = VectorCode::kBaseline;
 };
 
 /// Everything a run shares between its phases, created at its start.
@@ -31,7 +34,8 @@ struct RunState {
       : console(platform.console),
         files(platform.files),
         clock(platform.clock),
-        processors(platform.processors) {}
+        processors(platform.processors),
+        vector_code(platform.vector_code) {}
 
   Settings settings;
   CategoryTable table;
@@ -49,6 +53,7 @@ struct RunState {
   FileSystem& files;
   Clock& clock;
   unsigned processors;
+  VectorCode vector_code;
 };
 
 }  // namespace listgen

@@ -15,6 +15,7 @@
 #include "platform/processors.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
+#include "platform/vector_support.h"
 #include "run/run_sequence.h"
 #include "run/usage.h"
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     if (!listgen::HoldMemoryReserve()) return LastResortWithoutScreen(listgen::kOutOfMemory);
     listgen::ProtectStandardStreams();
     std::vector<std::string> arguments = listgen::CommandLine(argc, argv);
-    if (auto information = listgen::InformationAskedFor(arguments)) {
+    const listgen::VectorCode vector_code = listgen::UsableVectorCode();
+    if (auto information = listgen::InformationAskedFor(arguments, vector_code)) {
       listgen::WriteUnbuffered(STDOUT_FILENO, *information);
       return 0;
     }
@@ -65,6 +67,6 @@ int main(int argc, char** argv) {
     auto files = listgen::MakeHostFileSystem();
     return listgen::RunListgen(arguments,
                                {console, *files, listgen::SystemClock(), &listgen::StandardError(),
-                                listgen::UsableProcessorCount()});
+                                listgen::UsableProcessorCount(), vector_code});
   });
 }

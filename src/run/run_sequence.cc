@@ -57,7 +57,10 @@ int RunPhases(RunState& state) {
   ReadCategoryList(state);
   WarnOfCategoryCodes(state);
   WorkOn(state, SettingKey::kFmsDir);
-  ScanFmsListing(state, ScanOptions{state.processors});
+  ScanOptions options;
+  options.threads = state.processors;
+  options.vector_code = state.vector_code;
+  ScanFmsListing(state, options);
   WarnOfListing(state);
   WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
   WorkOn(state, SettingKey::kOutputFile);
@@ -119,7 +122,7 @@ int RunListgen(const std::vector<std::string>& arguments, const Platform& platfo
   if (std::optional<std::vector<std::string>> tried = CheckAskedFor(arguments)) {
     DryRunFileSystem dry_run(platform.files);
     return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors,
-                                  platform.processors});
+                                  platform.processors, platform.vector_code});
   }
   return RunOn(arguments, platform);
 }

@@ -20,10 +20,14 @@ constexpr char kCheck[] = "--check";
 
 }  // namespace
 
-std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments) {
+std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments,
+                                               VectorCode vector_code) {
   if (arguments.size() != 2) return std::nullopt;
   if (arguments[1] == "--help") return std::string(kUsage);
-  if (arguments[1] == "--version") return std::string("listgen ") + LISTGEN_VERSION + "\n";
+  if (arguments[1] == "--version") {
+    return std::string("listgen ") + LISTGEN_VERSION + "\nvector code: " +
+           std::string(VectorCodeName(vector_code)) + "\n";
+  }
   return std::nullopt;
 }
 
