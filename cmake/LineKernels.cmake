@@ -19,8 +19,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
     src/catalogue/line_kernel-avx2.cc
     src/catalogue/line_kernel-avx512.cc
   )
-  set(listgen_avx2_flags -mavx2 -mbmi -mbmi2)
-  set(listgen_avx512_flags ${listgen_avx2_flags} -mavx512f -mavx512bw)
+  set(listgen_avx2_flags -mavx2 -mbmi -mbmi2 -mpopcnt)
+  set(listgen_avx512_flags ${listgen_avx2_flags} -mavx512f -mavx512bw -mavx512vbmi2)
   if(WIN32)
     # The Windows ABI keeps the stack aligned to 16 bytes only, and GCC
     # spills 32- and 64-byte registers with moves that need more. The

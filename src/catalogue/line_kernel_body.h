@@ -9,6 +9,11 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the undefined vector that some of its own AVX-512
+// intrinsics start from for a value that may be used uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
@@ -74,13 +79,11 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
 #endif
 }
 
-/// The key of the last three characters before `end`, as CodeIndex::KeyOf
-/// makes it.
-[[gnu::always_inline]] inline std::uint32_t KeyOfLastThree(const char* end) {
-  const auto byte = [end](int back) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(end[-back]));
-  };
-  return 3u << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+/// The key of the three characters before `end`, as CodeIndex::KeyOf
+/// makes it, from the four bytes there: the character before them in the
+/// lowest byte goes, and the length takes the top one.
+[[gnu::always_inline]] inline std::uint32_t KeyOfLastThree(std::uint32_t last_four) {
+  return 3u << 24 | last_four >> 8;
 }
 
 /// The counts of the code whose key is `key`, or nullptr.
@@ -100,12 +103,14 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
                                               const char* cr, std::uint64_t& skipped) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if (cr - line >= static_cast<std::ptrdiff_t>(kListingHeadLength)) [[likely]] {
-    if (cr[-1] == '.') {
+    std::uint32_t last_four;
+    __builtin_memcpy(&last_four, cr - 4, sizeof last_four);
+    if (last_four >> 24 == '.') {
       ++skipped;
       return true;
     }
     std::uint64_t size = 0;
-    if (CodeCounts* counts = CountsOf(input, KeyOfLastThree(cr))) {
+    if (CodeCounts* counts = CountsOf(input, KeyOfLastThree(last_four))) {
       if (internal::SpacesThenDigitsOfNine(line + kSizeOffset, size)) {
         const auto value = static_cast<double>(size);  // at most nine digits: always exact
         counts->last_size = value;
@@ -117,6 +122,153 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
   }
 #endif
   return input.credit_other(input.tally, line, cr);
+}
+
+/// The number of bits set in `bits`.
+[[gnu::always_inline]] inline int BitsSet(std::uint64_t bits) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(bits);
+#else
+  // The baseline of x86-64 has no instruction for it, and the library's
+  // function would cost a call per 64 bytes.
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+/// The bytes whose line ends are gathered before their lines are credited.
+constexpr std::ptrdiff_t kSubBlock = 4096;
+/// The positions written for each 64 bytes whatever their number of CRs,
+/// so that the common case takes no branch that depends on it: sixteen at
+/// once where AVX-512 packs them, four otherwise.
+constexpr int kPositionsAtOnce = 4;
+constexpr int kMostPositionsAtOnce = 16;
+
+/// The CRs of a sub-block, as offsets from its start, up to the first
+/// end-of-file mark.
+struct Breaks {
+  std::uint32_t count = 0;
+  std::ptrdiff_t mark = -1;  ///< the mark's offset, or -1
+  std::uint32_t at[kSubBlock + kMostPositionsAtOnce];
+};
+
+/// Writes the positions of the bits of `crs`, plus `base`, to `breaks`.
+[[gnu::always_inline]] inline void AddBreaks(std::uint64_t crs, std::uint32_t base,
+                                             Breaks& breaks) {
+  const int count = BitsSet(crs);
+  std::uint32_t* out = breaks.at + breaks.count;
+#if defined(__AVX512VBMI2__)
+  // The byte numbers of the CRs side by side, then widened and stored
+  // sixteen at a time.
+  const __m512i numbers = _mm512_set_epi8(
+      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i packed = _mm512_maskz_compress_epi8(crs, numbers);
+  const __m512i offset = _mm512_set1_epi32(static_cast<int>(base));
+  const auto store_sixteen = [&](std::uint32_t* to, __m128i numbers_of_crs) {
+    _mm512_storeu_si512(to, _mm512_add_epi32(_mm512_cvtepu8_epi32(numbers_of_crs), offset));
+  };
+  store_sixteen(out, _mm512_castsi512_si128(packed));
+  if (count > 16) [[unlikely]] {
+    alignas(64) std::uint8_t all[64];
+    _mm512_store_si512(all, packed);
+    for (int first = 16; first < count; first += 16) {
+      store_sixteen(out + first, _mm_load_si128(reinterpret_cast<const __m128i*>(all + first)));
+    }
+  }
+#else
+  // Past the last bit these positions are of no CR; the count leaves them.
+  for (int i = 0; i < kPositionsAtOnce; ++i) {
+    out[i] = base + static_cast<std::uint32_t>(__builtin_ctzll(crs | (std::uint64_t{1} << 63)));
+    crs &= crs - 1;
+  }
+  for (int i = kPositionsAtOnce; i < count; ++i) {
+    out[i] = base + static_cast<std::uint32_t>(__builtin_ctzll(crs));
+    crs &= crs - 1;
+  }
+#endif
+  breaks.count += static_cast<std::uint32_t>(count);
+}
+
+/// Finds the CRs of 64 bytes at a time, and notes on the side whether any
+/// of them was an end-of-file mark: that is asked once per sub-block.
+class ChunkScan {
+ public:
+  /// The CRs among the 64 bytes at `p`, one bit per byte.
+  [[gnu::always_inline]] std::uint64_t CarriageReturns(const char* p) {
+#if defined(__AVX512BW__)
+    const __m512i bytes = _mm512_loadu_si512(p);
+    marks_ |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kEndOfFileMark));
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kCarriageReturn));
+#elif defined(__AVX2__)
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i mark = _mm256_set1_epi8(kEndOfFileMark);
+    marks_ = _mm256_or_si256(
+        marks_, _mm256_or_si256(_mm256_cmpeq_epi8(low, mark), _mm256_cmpeq_epi8(high, mark)));
+    const __m256i cr = _mm256_set1_epi8(kCarriageReturn);
+    const auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
+    const auto high_bits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
+    return std::uint64_t{high_bits} << 32 | low_bits;
+#else
+    std::uint64_t crs = 0;
+    std::uint64_t marks = 0;
+    FindBreaks(p, crs, marks);
+    marks_ |= marks;
+    return crs;
+#endif
+  }
+
+  [[gnu::always_inline]] bool SawMark() const {
+#if defined(__AVX512BW__)
+    return marks_ != 0;
+#elif defined(__AVX2__)
+    return _mm256_testz_si256(marks_, marks_) == 0;
+#else
+    return marks_ != 0;
+#endif
+  }
+
+ private:
+#if defined(__AVX2__) && !defined(__AVX512BW__)
+  __m256i marks_ = _mm256_setzero_si256();
+#else
+  std::uint64_t marks_ = 0;
+#endif
+};
+
+/// The CRs of the `size` bytes at `p`, a whole number of 64-byte chunks,
+/// up to the first end-of-file mark.
+[[gnu::always_inline]] inline void FindSubBlockBreaks(const char* p, std::ptrdiff_t size,
+                                                      Breaks& breaks) {
+  breaks.count = 0;
+  breaks.mark = -1;
+  ChunkScan scan;
+  for (std::ptrdiff_t chunk = 0; chunk < size; chunk += kChunk) {
+    AddBreaks(scan.CarriageReturns(p + chunk), static_cast<std::uint32_t>(chunk), breaks);
+  }
+  if (!scan.SawMark()) [[likely]] {
+    return;
+  }
+  // Once per listing at most: the CRs again, up to the mark.
+  breaks.count = 0;
+  for (std::ptrdiff_t chunk = 0;; chunk += kChunk) {
+    std::uint64_t crs = 0;
+    std::uint64_t marks = 0;
+    FindBreaks(p + chunk, crs, marks);
+    if (marks != 0) {
+      const int first = __builtin_ctzll(marks);
+      AddBreaks(crs & ((std::uint64_t{1} << first) - 1), static_cast<std::uint32_t>(chunk),
+                breaks);
+      breaks.mark = chunk + first;
+      return;
+    }
+    AddBreaks(crs, static_cast<std::uint32_t>(chunk), breaks);
+  }
 }
 
 /// Where the reading stands: the start of the line being read.
@@ -132,7 +284,7 @@ struct Position {
                                              bool& line_feed_may_follow) {
   const bool go_on = CreditLine(input, at.line, cr, at.skipped);
   const char* next = cr + 1;
-  if (next == end) {
+  if (next == end) [[unlikely]] {
     line_feed_may_follow = true;
     at.line = next;
   } else {
@@ -152,26 +304,28 @@ LineRun Finish(const Position& at, const char* mark, bool stopped) {
 
 }  // namespace
 
-LineRun CreditLines(const LineKernelInput& input, const char* begin, const char* end,
+LineRun CreditLines(const LineKernelInput& given, const char* begin, const char* end,
                     bool& line_feed_may_follow) {
+  // A copy of its own, which no store to the counts can change, stays in
+  // registers.
+  const LineKernelInput input = given;
   Position at{begin};
   const char* p = begin;
-  for (; end - p >= kChunk; p += kChunk) {
-    std::uint64_t crs = 0;
-    std::uint64_t marks = 0;
-    FindBreaks(p, crs, marks);
-    const char* mark = nullptr;
-    if (marks != 0) [[unlikely]] {
-      const int first = __builtin_ctzll(marks);
-      mark = p + first;
-      crs &= (std::uint64_t{1} << first) - 1;  // the CRs before it
-    }
-    for (; crs != 0; crs &= crs - 1) {
-      if (!TakeBreak(input, p + __builtin_ctzll(crs), end, at, line_feed_may_follow)) {
+  Breaks breaks;
+  // First the line ends of a sub-block, then its lines: the loop over the
+  // lines then knows its length, and the lookups of several lines overlap.
+  while (end - p >= kChunk) {
+    const std::ptrdiff_t whole_chunks = (end - p) & ~(kChunk - 1);
+    const std::ptrdiff_t size = whole_chunks < kSubBlock ? whole_chunks : kSubBlock;
+    FindSubBlockBreaks(p, size, breaks);
+    std::uint32_t i = 0;
+    for (; i < breaks.count; ++i) {
+      if (!TakeBreak(input, p + breaks.at[i], end, at, line_feed_may_follow)) [[unlikely]] {
         return Finish(at, nullptr, true);
       }
     }
-    if (mark != nullptr) return Finish(at, mark, false);
+    if (breaks.mark >= 0) return Finish(at, p + breaks.mark, false);
+    p += size;
   }
   for (; p < end; ++p) {
     if (*p == kEndOfFileMark) return Finish(at, p, false);

@@ -11,8 +11,8 @@ namespace listgen {
 /// the highest one its processor has.
 enum class VectorCode {
   kBaseline,  ///< SSE2 on x86-64, plain code elsewhere
-  kAvx2,      ///< AVX2 with BMI1 and BMI2
-  kAvx512,    ///< AVX-512 BW
+  kAvx2,      ///< AVX2 with BMI1, BMI2 and POPCNT
+  kAvx512,    ///< AVX-512 F, BW and VBMI2
 };
 
 /// Every variant, lowest first.

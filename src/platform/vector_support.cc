@@ -13,10 +13,10 @@ bool ProcessorRuns(VectorCode code) {
       return true;
     case VectorCode::kAvx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-             __builtin_cpu_supports("bmi2");
+             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     case VectorCode::kAvx512:
       return ProcessorRuns(VectorCode::kAvx2) && __builtin_cpu_supports("avx512f") &&
-             __builtin_cpu_supports("avx512bw");
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
   }
   return false;
 #else
