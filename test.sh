@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds listgen and runs every test: once as released, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, once built with clang, the
+# AddressSanitizer and UndefinedBehaviorSanitizer with the baseline build of
+# the scan's hot loop, once built with clang, the
 # threaded scan tests once more under ThreadSanitizer, and the Windows build
 # under Wine. First it installs what the tests use, where it may
 # (tests/prerequisites.sh). Under CI=true it also runs the release suite from
@@ -33,9 +34,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLISTGEN_WERROR=ON
 cmake --build build -j "$jobs"
 run_ctest release build
 
+# The sanitized run forces the baseline build of the scan's hot loop on the
+# program, so that the end-to-end tests run it too on a processor that has
+# a wider one. The unit tests compare every build the processor runs.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLISTGEN_SANITIZE=ON -DLISTGEN_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 LISTGEN_ISA=sse2 \
   run_ctest sanitize build-sanitize
 
 # --- clang, and the threaded scan under ThreadSanitizer ----------------------------

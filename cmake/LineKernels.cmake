@@ -4,11 +4,11 @@
 # AVX-512 BW; a run picks the highest its processor has. Elsewhere only the
 # plain build exists.
 #
-# Sets LISTGEN_LINE_KERNEL_SOURCES, and LISTGEN_WIDE_LINE_KERNELS when the
-# wider builds are made.
+# Makes the object library listgen_line_kernels, which listgen_phases takes
+# in, and sets LISTGEN_WIDE_LINE_KERNELS when the wider builds are made. The
+# test line_kernel_symbols checks that no build shares code with another.
 
 set(LISTGEN_LINE_KERNEL_SOURCES
-  src/catalogue/line_kernel.cc
   src/catalogue/line_kernel-sse2.cc
 )
 set(LISTGEN_WIDE_LINE_KERNELS OFF)
@@ -35,3 +35,6 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
   set_source_files_properties(src/catalogue/line_kernel-avx512.cc PROPERTIES
     COMPILE_FLAGS "${listgen_avx512_flags}")
 endif()
+
+add_library(listgen_line_kernels OBJECT ${LISTGEN_LINE_KERNEL_SOURCES})
+target_include_directories(listgen_line_kernels PRIVATE src)

@@ -2,7 +2,8 @@
 // The block reader must hand over the lines of the plain cut at any block
 // size; the code index must find exactly the slots a comparison with every
 // slot finds; the scan, in one pass or split over threads, must count as
-// crediting every line slot by slot does; and the quick size reading must
+// crediting every line slot by slot does, with every variant of its hot
+// loop that the processor runs; and the quick size reading must
 // agree with the general number conversion.
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "catalogue/listing_reader.h"
 #include "catalogue/parallel_scan.h"
 #include "foundation/text_to_number.h"
+#include "platform/vector_support.h"
 #include "fuzz_support.h"
 #include "reference_scan.h"
 
@@ -202,30 +204,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int expected_failure = reference.failure;
   RequireAllowedFailure(expected_failure, {kOverflow, kSubscriptOutOfRange}, "the slow scan");
 
-  // One pass and stretches on threads, each against the slow scan.
-  for (const ScanOptions& options : {ScanOptions{1, 1, reading.block}, reading.options}) {
-    Table tallied = table;
-    ListingSummary summary;
-    MemoryInputFile file(listing, reading.chunk, reading.regular);
-    const int tally_failure =
-        ErrorRaisedBy([&] { CountListing(file, tallied.slots, table.count, options, &summary); });
-    // Slots past the table fail in the totals too, which the tally does not add.
-    Require(tally_failure == expected_failure ||
-                (tally_failure == 0 && expected_failure == kSubscriptOutOfRange &&
-                 table.count > CategoryTable::kLastSlot),
-            "CountListing fails otherwise");
-    if (tally_failure != 0) continue;
-    Require(SameTallies(tallied.slots, expected.slots), "CountListing counts otherwise");
-    if (expected_failure != 0) continue;
-    Require(summary.lines == reference.summary.lines &&
-                summary.skipped == reference.summary.skipped &&
-                summary.matched == reference.summary.matched,
-            "CountListing counts other lines");
-    Require(summary.line_ends.carriage_return == reference.summary.line_ends.carriage_return &&
-                summary.line_ends.line_feed == reference.summary.line_ends.line_feed,
-            "CountListing sees other line ends");
-    Require(summary.unmatched_codes == reference.summary.unmatched_codes,
-            "CountListing finds other unmatched endings");
+  // One pass and stretches on threads, each against the slow scan, with
+  // every variant of the hot loop that this processor runs.
+  for (VectorCode code : kVectorCodes) {
+    if (!ProcessorRuns(code)) continue;
+    for (ScanOptions options : {ScanOptions{1, 1, reading.block}, reading.options}) {
+      options.vector_code = code;
+      Table tallied = table;
+      ListingSummary summary;
+      MemoryInputFile file(listing, reading.chunk, reading.regular);
+      const int tally_failure =
+          ErrorRaisedBy([&] { CountListing(file, tallied.slots, table.count, options, &summary); });
+      // Slots past the table fail in the totals too, which the tally does not add.
+      Require(tally_failure == expected_failure ||
+                  (tally_failure == 0 && expected_failure == kSubscriptOutOfRange &&
+                   table.count > CategoryTable::kLastSlot),
+              "CountListing fails otherwise");
+      if (tally_failure != 0) continue;
+      Require(SameTallies(tallied.slots, expected.slots), "CountListing counts otherwise");
+      if (expected_failure != 0) continue;
+      Require(summary.lines == reference.summary.lines &&
+                  summary.skipped == reference.summary.skipped &&
+                  summary.matched == reference.summary.matched,
+              "CountListing counts other lines");
+      Require(summary.line_ends.carriage_return == reference.summary.line_ends.carriage_return &&
+                  summary.line_ends.line_feed == reference.summary.line_ends.line_feed,
+              "CountListing sees other line ends");
+      Require(summary.unmatched_codes == reference.summary.unmatched_codes,
+              "CountListing finds other unmatched endings");
+    }
   }
 
   MemoryRun run;

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "platform/vector_support.h"
 #include "reference_scan.h"
 #include "test_support.h"
 
@@ -29,7 +30,17 @@ struct Reading {
   unsigned threads = 1;
   std::uint64_t min_stretch = 1;
   bool regular = false;  // read at offsets even on one thread
+  VectorCode vector_code = VectorCode::kBaseline;
 };
+
+/// The variants of the scan's hot loop that this processor runs.
+std::vector<VectorCode> VariantsHere() {
+  std::vector<VectorCode> variants;
+  for (VectorCode code : kVectorCodes) {
+    if (ProcessorRuns(code)) variants.push_back(code);
+  }
+  return variants;
+}
 
 CategoryTable TableOf(const std::vector<std::string>& codes) {
   CategoryTable table;
@@ -73,8 +84,9 @@ Outcome IndexedScan(const std::vector<std::string>& codes, const std::string& li
   MemoryInputFile file(listing, reading.chunk, reading.threads > 1 || reading.regular);
   Outcome outcome;
   outcome.failure = testing::ErrorRaisedBy([&] {
-    CountListing(file, table, static_cast<std::int64_t>(codes.size()),
-                 ScanOptions{reading.threads, reading.min_stretch, reading.block},
+    ScanOptions options{reading.threads, reading.min_stretch, reading.block};
+    options.vector_code = reading.vector_code;
+    CountListing(file, table, static_cast<std::int64_t>(codes.size()), options,
                  &outcome.summary);
   });
   outcome.tallies = TalliesOf(table, codes.size());
@@ -92,22 +104,26 @@ Outcome SlotBySlotScan(const std::vector<std::string>& codes, const std::string&
 /// One pass against stretches split at every offset of `listing` (one byte
 /// per stretch) and against two and three stretches, small blocks included,
 /// each read whole and in reads that end at every fifth byte, between
-/// blocks and inside them; one thread reads in order and at offsets.
+/// blocks and inside them; one thread reads in order and at offsets. Every
+/// variant of the hot loop that this processor runs reads each way.
 void ExpectOnePassAtEveryBoundary(const std::vector<std::string>& codes,
                                   const std::string& listing) {
   const Outcome expected = SlotBySlotScan(codes, listing);
   ExpectSameOutcome(IndexedScan(codes, listing), expected);
   const auto every_byte = static_cast<unsigned>(std::max<std::size_t>(listing.size(), 2));
-  for (unsigned threads : {1u, 2u, 3u, every_byte}) {
-    for (std::size_t block : {std::size_t{3}, std::size_t{1} << 16}) {
-      for (std::size_t chunk : {Reading{}.chunk, std::size_t{5}}) {
-        SCOPED_TRACE("threads " + std::to_string(threads) + ", block " + std::to_string(block) +
-                     ", chunk " + std::to_string(chunk));
-        const Reading reading{.chunk = chunk,
-                              .block = block,
-                              .threads = threads,
-                              .regular = chunk != Reading{}.chunk};
-        ExpectSameOutcome(IndexedScan(codes, listing, reading), expected);
+  for (VectorCode code : VariantsHere()) {
+    for (unsigned threads : {1u, 2u, 3u, every_byte}) {
+      for (std::size_t block : {std::size_t{3}, std::size_t{1} << 16}) {
+        for (std::size_t chunk : {Reading{}.chunk, std::size_t{5}}) {
+          SCOPED_TRACE(std::string(VectorCodeName(code)) + ", threads " + std::to_string(threads) +
+                       ", block " + std::to_string(block) + ", chunk " + std::to_string(chunk));
+          const Reading reading{.chunk = chunk,
+                                .block = block,
+                                .threads = threads,
+                                .regular = chunk != Reading{}.chunk,
+                                .vector_code = code};
+          ExpectSameOutcome(IndexedScan(codes, listing, reading), expected);
+        }
       }
     }
   }
@@ -202,12 +218,16 @@ TEST(Scan, IndexedScanEqualsSlotBySlotScan) {
   std::mt19937 random(20261222);
   const std::vector<std::string> codes = {"UTL", "GAM",  "UTL", "",    "AB", "A",
                                           "TXT", "UTL ", "GA",  "BUS", "",   "UTLX"};
+  const std::vector<VectorCode> variants = VariantsHere();
   for (int round = 0; round < 60; ++round) {
     std::string listing = RandomListing(random, codes);
-    Reading one_pass{.chunk = 1 + random() % 97, .block = 1 + random() % 61};
+    Reading one_pass{.chunk = 1 + random() % 97,
+                     .block = 1 + random() % (round % 2 ? 61 : 9000),
+                     .vector_code = variants[static_cast<std::size_t>(round) % variants.size()]};
     Reading stretches = one_pass;
     stretches.threads = 2 + static_cast<unsigned>(random() % 7);
-    SCOPED_TRACE("round " + std::to_string(round));
+    SCOPED_TRACE("round " + std::to_string(round) + ", " +
+                 std::string(VectorCodeName(one_pass.vector_code)));
     const Outcome expected = SlotBySlotScan(codes, listing);
     ExpectSameOutcome(IndexedScan(codes, listing, one_pass), expected);
     SCOPED_TRACE("threads " + std::to_string(stretches.threads));
