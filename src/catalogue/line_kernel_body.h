@@ -92,9 +92,40 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
   for (std::uint32_t bucket = FirstBucketOf(key, input.bucket_mask);;
        bucket = (bucket + 1) & input.bucket_mask) {
     const CodeBucket& entry = input.buckets[bucket];
-    if (entry.key == key) return &input.counts[entry.code];
+    if (entry.key == key) [[likely]] {
+      return &input.counts[entry.code];
+    }
     if (entry.key == CodeBucket::kNoKey) return nullptr;
   }
+}
+
+/// The size field at `field`, 9 characters, read as a number when it is
+/// spaces then at least one digit, as internal::SpacesThenDigitsOfNine
+/// reads it; false for every other form.
+[[gnu::always_inline]] inline bool ReadPlainSize(const char* field, std::uint64_t& value) {
+#if defined(__AVX2__)
+  // The first eight characters in a vector register, where the constants
+  // stay in registers of their own: a mask of spaces and one of digits,
+  // then the digits multiplied and added in pairs and fours.
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field));
+  const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+  const auto spaces = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) & 0xFF);
+  const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(is_digit) & 0xFF);
+  const unsigned last = static_cast<unsigned>(static_cast<unsigned char>(field[8])) - '0';
+  // Spaces first, then digits only, and a digit last.
+  if ((spaces | digit_bits) != 0xFF || (spaces & (spaces + 1)) != 0 || last > 9) return false;
+  const __m128i pairs = _mm_maddubs_epi16(_mm_and_si128(digits, is_digit),
+                                          _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 0, 0, 0, 0,
+                                                        0, 0, 0, 0));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 0, 0, 0, 0));
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(fours));
+  value = ((both & 0xFFFFFFFF) * 10000 + (both >> 32)) * 10 + last;
+  return true;
+#else
+  return internal::SpacesThenDigitsOfNine(field, value);
+#endif
 }
 
 /// Credits the line from `line` to the CR at `cr`: in place when it is a
@@ -111,7 +142,7 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
     }
     std::uint64_t size = 0;
     if (CodeCounts* counts = CountsOf(input, KeyOfLastThree(last_four))) {
-      if (internal::SpacesThenDigitsOfNine(line + kSizeOffset, size)) {
+      if (ReadPlainSize(line + kSizeOffset, size)) {
         const auto value = static_cast<double>(size);  // at most nine digits: always exact
         counts->last_size = value;
         counts->bytes += value;

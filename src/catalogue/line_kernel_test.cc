@@ -85,7 +85,7 @@ Credited CreditOnce(const std::string& data, std::size_t begin, std::size_t end,
 /// the tally.
 std::string RandomLine(std::mt19937& random) {
   const std::string code = kCodes[random() % kCodes.size()];
-  switch (random() % 12) {
+  switch (random() % 14) {
     case 0: return "";
     case 1: return code;                             // too short for a size
     case 2: return "    continued description.";     // ends in a full stop
@@ -94,6 +94,13 @@ std::string RandomLine(std::mt19937& random) {
     case 5: return "NAME.ZIP          77 x zzz";        // matches no code
     case 6: return "NAME.ZIP    123456789 " + code;      // all nine columns
     case 7: return "NAME.ZIP      " + std::string(random() % 300, 'd') + code;
+    case 8: {  // a size field of spaces, digits and the bytes next to them
+      static const char kNear[] = " 0123456789/:\x10\xB0";
+      std::string field;
+      for (int i = 0; i < 9; ++i) field += kNear[random() % (sizeof kNear - 1)];
+      if (random() % 2) field = std::string(random() % 9, ' ') + field.substr(0, 9);
+      return "NAME.ZIP    " + field.substr(0, 9) + " x " + code;
+    }
     default: {
       const std::string size = std::to_string(random() % 100000000);
       return "FILE.ZIP    " + std::string(9 - size.size(), ' ') + size + " 12-26-26 " +
