@@ -1,8 +1,12 @@
-// listgen_limit: the limit for reading a listing on this machine. Counts the carriage
-// returns of a file and nothing else, with as many threads as the affinity mask allows,
-// each reading its stretch with pread into a page-aligned buffer of 128 KiB, comparing
-// sixteen bytes at a time and summing the matches in vector registers. listgen reads
-// the same way and does its work on top.
+// listgen_limit: the floor for reading a listing on this machine. Counts the carriage
+// returns of a file and nothing else, as fast as this machine lets a program read it.
+// Its threads, one per processor the affinity mask allows, are started before anything
+// else, so that their start-up overlaps opening the file. Then each free thread takes the
+// next stretch of a few MiB from one shared counter and reads it with pread into a
+// page-aligned block of its own. It compares 32 bytes at a time where the processor has
+// AVX2, 16 bytes otherwise, and sums the matches in vector registers. A thread that is
+// slow, or whose processor is busy with another program, so holds up the end by one
+// small stretch only. listgen does its work on top of such a reading.
 //
 // With --tally it reads the same way and does the least work of a tally instead: for
 // each line of 3 characters or more that does not end in ".", one lookup of its last
@@ -36,35 +40,85 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "foundation/text_to_number.h"
 
 namespace {
 
+/// One pread: small enough to stay in the processor's cache while it is counted.
 constexpr std::size_t kBlock = 128 * 1024;
+/// What a thread takes at once: a few MiB, so that 1 GiB makes hundreds of stretches.
+constexpr std::uint64_t kStretch = 4u << 20;
+constexpr std::align_val_t kPage{4096};
 
-std::uint64_t CountCarriageReturns(const char* p, std::size_t size) {
+/// The CRs of the bytes that a vector loop left over.
+std::uint64_t CountTail(const char* p, std::size_t size) {
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < size; ++i) count += p[i] == '\r';
+  return count;
+}
+
+// The vector counts compare 64 or 128 bytes per step in four registers. A compare makes
+// -1 of each byte that is a CR, and subtracting it adds one to that lane's byte counter.
+// No counter gains more than 4 per step, so the counters are summed every 63 steps,
+// before they can wrap. No popcount instruction is needed, which the baseline x86-64
+// build lacks.
+constexpr int kStepsBeforeWrap = 63;
+
+#if defined(__SSE2__)
+std::uint64_t CountCarriageReturnsSse2(const char* p, std::size_t size) {
+  constexpr std::size_t kStep = 64;
+  const __m128i cr = _mm_set1_epi8('\r');
   std::uint64_t count = 0;
   std::size_t i = 0;
-#if defined(__SSE2__)
-  // Each compare subtracts -1 from a byte counter per lane; the counters are
-  // summed before they can wrap (no popcount instruction needed).
-  const __m128i cr = _mm_set1_epi8('\r');
-  while (i + 16 <= size) {
+  while (i + kStep <= size) {
     __m128i counters = _mm_setzero_si128();
-    for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, cr));
+    for (int step = 0; step < kStepsBeforeWrap && i + kStep <= size; ++step, i += kStep) {
+      for (std::size_t k = 0; k < kStep; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+        counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, cr));
+      }
     }
     const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
     count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
              static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
+  return count + CountTail(p + i, size - i);
+}
+
+__attribute__((target("avx2"))) std::uint64_t CountCarriageReturnsAvx2(const char* p,
+                                                                       std::size_t size) {
+  constexpr std::size_t kStep = 128;
+  const __m256i cr = _mm256_set1_epi8('\r');
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  while (i + kStep <= size) {
+    __m256i counters = _mm256_setzero_si256();
+    for (int step = 0; step < kStepsBeforeWrap && i + kStep <= size; ++step, i += kStep) {
+      for (std::size_t k = 0; k < kStep; k += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + k));
+        counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(bytes, cr));
+      }
+    }
+    const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    count += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  }
+  return count + CountTail(p + i, size - i);
+}
 #endif
-  for (; i < size; ++i) count += p[i] == '\r';
-  return count;
+
+/// The number of CRs in [p, p + size), counted with the widest vectors the processor has.
+std::uint64_t CountCarriageReturns(const char* p, std::size_t size) {
+#if defined(__SSE2__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? CountCarriageReturnsAvx2(p, size) : CountCarriageReturnsSse2(p, size);
+#else
+  return CountTail(p, size);
+#endif
 }
 
 /// The 3-character codes of a category list, found by open addressing.
@@ -166,9 +220,111 @@ unsigned Processors() {
   return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+/// What the readers read, set once the file is open.
+struct Job {
+  int fd = -1;
+  std::uint64_t size = 0;        ///< 0: nothing to read
+  const Codes* codes = nullptr;  ///< set: the least tally; null: the count of CRs
+};
+
+/// A page-aligned buffer of one block.
+class Block {
+ public:
+  Block() : data_(static_cast<char*>(::operator new(kBlock, kPage))) {}
+  ~Block() { ::operator delete(data_, kPage); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  char* data() const { return data_; }
+
+ private:
+  char* data_;
+};
+
+/// The reading threads. They are started first and wait, their blocks allocated, until
+/// Run hands them the job; then every thread, the one that called Run included, takes
+/// stretches from one counter until none is left.
+class Readers {
+ public:
+  explicit Readers(unsigned threads) {
+    for (unsigned i = 1; i < threads; ++i) pool_.emplace_back([this] { Read(); });
+  }
+  /// Lets threads that were never handed a job end.
+  ~Readers() {
+    if (!pool_.empty() && pool_.front().joinable()) Run(Job{});
+  }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+
+  /// Reads the whole job and returns when every thread is done.
+  void Run(const Job& job) {
+    job_ = job;
+    totals_.resize(job.codes != nullptr ? static_cast<std::size_t>(job.codes->count()) : 0);
+    handed_.store(true, std::memory_order_release);
+    handed_.notify_all();
+    Read();
+    for (std::thread& thread : pool_) thread.join();
+  }
+  bool failed() const { return failed_; }
+  std::uint64_t carriage_returns() const { return carriage_returns_; }
+  const std::vector<Counts>& totals() const { return totals_; }
+
+ private:
+  void Read() {
+    const Block block;
+    handed_.wait(false, std::memory_order_acquire);
+    std::vector<Counts> counts(totals_.size());
+    std::uint64_t carriage_returns = 0;
+    auto take = [&](const char* piece, std::size_t length) {
+      if (job_.codes != nullptr) {
+        TallyPiece(piece, length, *job_.codes, counts.data());
+      } else {
+        carriage_returns += CountCarriageReturns(piece, length);
+      }
+    };
+    for (;;) {
+      const std::uint64_t at = next_.fetch_add(kStretch, std::memory_order_relaxed);
+      if (at >= job_.size) break;
+      if (!ReadStretch(at, std::min(at + kStretch, job_.size), block.data(), take)) {
+        failed_ = true;
+        break;
+      }
+    }
+    carriage_returns_ += carriage_returns;
+    const std::lock_guard<std::mutex> hold(totals_lock_);
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      totals_[c].files += counts[c].files;
+      totals_[c].bytes += counts[c].bytes;
+    }
+  }
+  /// Reads [at, end) block by block into `block`, handing each piece to `take`. False on
+  /// a read error; a file that ends early ends the stretch.
+  template <typename Take>
+  bool ReadStretch(std::uint64_t at, std::uint64_t end, char* block, Take& take) const {
+    while (at < end) {
+      const ssize_t n =
+          pread(job_.fd, block, std::min<std::uint64_t>(kBlock, end - at), static_cast<off_t>(at));
+      if (n <= 0) return n == 0;
+      take(block, static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+  std::vector<std::thread> pool_;
+  std::atomic<bool> handed_{false};
+  Job job_;
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<bool> failed_{false};
+  std::atomic<std::uint64_t> carriage_returns_{0};
+  std::vector<Counts> totals_;
+  std::mutex totals_lock_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: the threads start while this one opens the file.
+  Readers readers(Processors());
   const bool tally = argc == 4 && std::string_view(argv[1]) == "--tally";
   if ((argc != 2 || argv[1][0] == '-') && !tally) {
     std::fprintf(stderr, "usage: listgen_limit [--tally CATS.LST] FILE\n");
@@ -182,62 +338,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Codes codes(tally ? argv[2] : "/dev/null");
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  const unsigned threads =
-      static_cast<unsigned>(std::clamp<std::uint64_t>(size / (16u << 20), 1, Processors()));
-  std::atomic<std::uint64_t> total{0};
-  std::vector<Counts> totals(static_cast<std::size_t>(codes.count()));
-  std::mutex totals_lock;
-  std::atomic<bool> failed{false};
-  auto count_stretch = [&](unsigned i) {
-    auto* block = static_cast<char*>(::operator new (kBlock, std::align_val_t{4096}));
-    std::vector<Counts> counts(totals.size());
-    std::uint64_t count = 0;
-    auto take = [&](const char* piece, std::size_t length) {
-      if (tally) {
-        TallyPiece(piece, length, codes, counts.data());
-      } else {
-        count += CountCarriageReturns(piece, length);
-      }
-    };
-    const std::uint64_t end = size * (i + 1) / threads;
-    std::uint64_t at = size * i / threads;
-    while (at < end) {
-      const ssize_t n =
-          pread(fd, block, std::min<std::uint64_t>(kBlock, end - at), static_cast<off_t>(at));
-      if (n <= 0) {
-        failed = n < 0;
-        break;
-      }
-      take(block, static_cast<std::size_t>(n));
-      at += static_cast<std::uint64_t>(n);
-    }
-    total += count;
-    const std::lock_guard<std::mutex> hold(totals_lock);
-    for (std::size_t c = 0; c < counts.size(); ++c) {
-      totals[c].files += counts[c].files;
-      totals[c].bytes += counts[c].bytes;
-    }
-    ::operator delete (block, std::align_val_t{4096});
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(count_stretch, i);
-    count_stretch(0);
-  }
-  if (failed) {
+  readers.Run(Job{fd, static_cast<std::uint64_t>(info.st_size), tally ? &codes : nullptr});
+  if (readers.failed()) {
     std::perror(path);
     return 1;
   }
   if (tally) {
     Counts all;
-    for (const Counts& c : totals) {
+    for (const Counts& c : readers.totals()) {
       all.files += c.files;
       all.bytes += c.bytes;
     }
     std::printf("%llu files, %.0f bytes\n", static_cast<unsigned long long>(all.files), all.bytes);
   } else {
-    std::printf("%llu\n", static_cast<unsigned long long>(total.load()));
+    std::printf("%llu\n", static_cast<unsigned long long>(readers.carriage_returns()));
   }
   return 0;
 }

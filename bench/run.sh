@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# bench/run.sh [--cpus LIST] [--shapes NAMES] [SIZE_BYTES] [REPS]
+# bench/run.sh [--cpus LIST] [--shapes NAMES] [--isa NAME] [SIZE_BYTES] [REPS]
 #
-# Times listgen against the limit (bench/limit_count.cc: counting the CRs of the
-# listing with as many threads as the run may use), the least tally (the same program
-# with --tally: one lookup and one count a line, read the same way, without the checks
-# and the exactness of a real tally), `wc -l` (reading the listing and splitting it into
-# lines) and an awk program that makes the same tally
+# Times listgen against the floor (bench/limit_count.cc: counting the CRs of the
+# listing on every processor the run may use, as fast as this machine can read it), the
+# least tally (the same program with --tally: one lookup and one count per line, read the
+# same way, without the checks and the exactness of a real tally), `wc -l` (reading the
+# listing and splitting it into lines) and an awk program that makes the same tally
 # (bench/tally.awk), on one generated board and on one board of each listing shape
-# (bench/generate_shape.cc), then the 10 MB board and the example board against `cat`
-# of their files. It checks that listgen's bulletin holds the figures of the awk tally
-# on the generated board, and that every shape gives what a one-thread run gives.
+# (bench/generate_shape.cc). The generated board is timed once more on the first
+# processor alone. Then the 10 MiB board and the example board are timed against the
+# durable floor (bench/durable_floor.cc: reading the three input files, then replacing
+# the bulletin safely) and `cat` of their files. It checks that listgen's bulletin holds
+# the figures of the awk tally on the generated board, and that every shape gives what a
+# one-thread run gives. At the end it says, for each speed and memory target, the ratio
+# measured and whether it was met.
 # SIZE_BYTES is the size of each listing (default 1073741824, 1 GiB; a K, M or G
 # suffix means KiB, MiB or GiB); REPS is the number of timed runs of each tool (default
 # 5), interleaved, of which the median is reported.
 #
 #   --cpus LIST     run every timed program under `taskset -c LIST` (the affinity that
-#                   listgen and the limit take their thread count from)
+#                   listgen and the floor take their thread count from)
 #   --shapes NAMES  comma-separated shapes, "all" (default) or "none"
+#   --isa NAME      run listgen with LISTGEN_ISA=NAME (sse2, avx2 or avx512), which
+#                   makes it use that vector code, or a lower one, in place of the best
+#                   the processor has
 #
 # Environment:
 #   LISTGEN            the program to measure (default build/listgen, built in Release
 #                      when missing)
 #   LISTGEN_BENCH_DATA where boards are generated and kept (default build/bench-data)
 #   LISTGEN_BENCH_TOOLS the folder holding the tools built from bench/ (the generators,
-#                      the limit and listgen_peak_rss; default: the project build's bench/)
+#                      the two floors and listgen_peak_rss; default: the project build's
+#                      bench/)
+#   LISTGEN_ISA        as --isa, when set and --isa is not given
 #   LISTGEN_BENCH_SEED the generator seed (default 1)
 #   LISTGEN_BENCH_AWK_REPS  timed awk runs on each shape (default 1: awk is slow)
 #   LISTGEN_BENCH_AWK_TIMEOUT  seconds after which an awk run on a shape is given up
@@ -60,12 +69,17 @@ while (($# > 0)); do
   case $1 in
     --cpus) (($# >= 2)) || die "--cpus needs a list"; cpus=$2; shift 2 ;;
     --shapes) (($# >= 2)) || die "--shapes needs names"; shapes=$2; shift 2 ;;
+    --isa) (($# >= 2)) || die "--isa needs a name"; export LISTGEN_ISA=$2; shift 2 ;;
     --*) die "unknown option $1" ;;
     *) break ;;
   esac
 done
 [[ $shapes == all ]] && shapes=$all_shapes
 [[ $shapes == none ]] && shapes=""
+case ${LISTGEN_ISA-unset} in
+  unset | sse2 | avx2 | avx512) ;;
+  *) die "not a vector code (sse2, avx2 or avx512): $LISTGEN_ISA" ;;
+esac
 pinned=()
 if [[ -n $cpus ]]; then
   command -v taskset >/dev/null || die "--cpus needs taskset"
@@ -101,16 +115,17 @@ if [[ $listgen == "$build/listgen" && -f $build/CMakeCache.txt ]]; then
   build_type=${build_type:-none}
 fi
 
-# The generators, the limit program and the run wrapper: from LISTGEN_BENCH_TOOLS when
+# The generators, the floors and the run wrapper: from LISTGEN_BENCH_TOOLS when
 # it is set, else from the project build when it includes bench/, else from a build of
 # bench/ alone in a temporary directory.
-bench_tools="listgen_generate_board listgen_peak_rss listgen_generate_shape listgen_limit"
+bench_tools="listgen_generate_board listgen_peak_rss listgen_generate_shape listgen_limit
+  listgen_durable_floor"
 has_tools() { local t; for t in $bench_tools; do [[ -x $1/$t ]] || return 1; done; }
 if [[ -n ${LISTGEN_BENCH_TOOLS:-} ]]; then
   tools=$LISTGEN_BENCH_TOOLS
   has_tools "$tools" || die "LISTGEN_BENCH_TOOLS=$tools does not hold $bench_tools"
 elif [[ -f $build/CMakeCache.txt ]] &&
-   cmake --build "$build" --target $bench_tools >"$buildlog" 2>&1 && has_tools "$build/bench"; then
+  cmake --build "$build" --target $bench_tools >"$buildlog" 2>&1 && has_tools "$build/bench"; then
   tools="$build/bench"
 else
   tools=$(mktemp -d)
@@ -121,7 +136,13 @@ fi
 generate="$tools/listgen_generate_board"
 peak="$tools/listgen_peak_rss"
 generate_shape="$tools/listgen_generate_shape"
-limit="$tools/listgen_limit"
+floor="$tools/listgen_limit"
+durable="$tools/listgen_durable_floor"
+
+# The vector code listgen uses, from the second line of its --version ("-" when it
+# names none), under the affinity and LISTGEN_ISA of the timed runs.
+vector=$("${pinned[@]}" "$listgen" --version 2>/dev/null | sed -n 's/^vector code: //p')
+vector=${vector:--}
 
 # --- the board -----------------------------------------------------------------------
 data=${LISTGEN_BENCH_DATA:-$build/bench-data}
@@ -191,12 +212,17 @@ if [[ $verdict == FAIL ]]; then
 fi
 
 # --- the timed runs ------------------------------------------------------------------
-# run NAME REP COMMAND...: one timed run under the chosen affinity, its report in
-# $work/NAME.REP
+# timed NAME REP COMMAND...: one timed run, its report in $work/NAME.REP
+timed() {
+  local name=$1 rep=$2
+  shift 2
+  "$peak" -o "$work/$name.$rep" -- "$@" >/dev/null 2>&1 || true
+}
+# run NAME REP COMMAND...: one timed run under the chosen affinity
 run() {
   local name=$1 rep=$2
   shift 2
-  "$peak" -o "$work/$name.$rep" -- "${pinned[@]}" "$@" >/dev/null 2>&1 || true
+  timed "$name" "$rep" "${pinned[@]}" "$@"
 }
 
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2"; }
@@ -206,41 +232,57 @@ median() {
   for ((r = 1; r <= count; r++)); do [[ -f $work/$name.$r ]] && field seconds "$work/$name.$r"; done |
     sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else printf "%.4f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-spread() {
-  local name=$1 r
-  for ((r = 1; r <= reps; r++)); do field seconds "$work/$name.$r"; done |
-    sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.4f  %.4f\n", lo, hi }'
-}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b <= 0) print "-"; else printf "%.2f\n", a / b }'; }
 peak_kib() { for f in "$@"; do [[ -f $f ]] && field maxrss_kib "$f"; done | sort -n | tail -n 1; }
 
 table="$work/table.txt"
 : >"$table"
-# row NAME LISTGEN LIMIT LEAST WC AWK CAT CHECK RSS: one line of the table
+line_format='  %-12s %-6s %7s %7s %7s %7s %7s %7s %8s %6s %6s %6s %6s %6s %8s %8s  %s\n'
+# row NAME LISTGEN FLOOR LEAST WC AWK CAT DURABLE CHECK RSS: one line of the table, the
+# times followed by listgen's time over each of them
 row() {
-  printf '  %-14s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %9s %8s  %s\n' "$1" "$2" "$3" "$4" "$5" \
-    "$6" "$7" "$(ratio "$2" "$3")" "$(ratio "$2" "$4")" "$(ratio "$2" "$5")" "$(ratio "$2" "$6")" \
-    "$(ratio "$2" "$7")" "$9" "$8" >>"$table"
+  local name=$1 t=$2 floor=$3 least=$4 wc=$5 awk=$6 cat=$7 durable=$8 check=$9 rss=${10}
+  # shellcheck disable=SC2059
+  printf "$line_format" "$name" "$vector" "$t" "$floor" "$least" "$wc" "$awk" "$cat" "$durable" \
+    "$(ratio "$t" "$floor")" "$(ratio "$t" "$least")" "$(ratio "$t" "$wc")" "$(ratio "$t" "$awk")" \
+    "$(ratio "$t" "$cat")" "$(ratio "$t" "$durable")" "$rss" "$check" >>"$table"
 }
 
 echo "timing $reps run(s) of each tool on the generated board ..."
 for ((r = 1; r <= reps; r++)); do
   run listgen "$r" "$listgen" "$cfg"
-  run limit "$r" "$limit" "$fms"
-  run least "$r" "$limit" --tally "$cats" "$fms"
+  run floor "$r" "$floor" "$fms"
+  run least "$r" "$floor" --tally "$cats" "$fms"
   run wc "$r" wc -l "$fms"
   run awk "$r" awk -f "$bench/tally.awk" "$cats" "$fms"
 done
 t_listgen=$(median listgen "$reps")
-t_wc=$(median wc "$reps")
+t_floor=$(median floor "$reps")
 t_awk=$(median awk "$reps")
 rss_kib=$(peak_kib "$work"/listgen.* "$work/check.rss")
-row "board" "$t_listgen" "$(median limit "$reps")" "$(median least "$reps")" "$t_wc" "$t_awk" - \
+row "board" "$t_listgen" "$t_floor" "$(median least "$reps")" "$(median wc "$reps")" "$t_awk" - - \
   "$([[ $verdict == PASS ]] && echo "PASS (awk)" || echo "$verdict")" "$rss_kib"
+
+# The first processor of those the run may use: the generated board is timed on it
+# alone, and it gives each shape its one-thread reference run.
+first_cpu=$("${pinned[@]}" sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+first_cpu=${first_cpu%%[-,]*}
+first_cpu=${first_cpu:-0}
+one_cpu=(taskset -c "$first_cpu")
+echo "timing $reps run(s) on the generated board on processor $first_cpu alone ..."
+for ((r = 1; r <= reps; r++)); do
+  timed one-listgen "$r" "${one_cpu[@]}" "$listgen" "$cfg"
+  timed one-floor "$r" "${one_cpu[@]}" "$floor" "$fms"
+  timed one-least "$r" "${one_cpu[@]}" "$floor" --tally "$cats" "$fms"
+  timed one-wc "$r" "${one_cpu[@]}" wc -l "$fms"
+done
+t_one_listgen=$(median one-listgen "$reps")
+t_one_wc=$(median one-wc "$reps")
+row "board-1cpu" "$t_one_listgen" "$(median one-floor "$reps")" "$(median one-least "$reps")" \
+  "$t_one_wc" - - - "-" "$(peak_kib "$work"/one-listgen.*)"
 
 # One-thread reference of a shape: exit status, transcript and bulletin of a run
 # pinned to one processor of those allowed.
-first_cpu=$(taskset -pc $$ 2>/dev/null | sed 's/.*: //; s/[-,].*//' || echo 0)
 outcome() { # DIR LABEL COMMAND...: the outcome of one run, into $work/LABEL.outcome
   local dir=$1 label=$2
   shift 2
@@ -252,6 +294,8 @@ outcome() { # DIR LABEL COMMAND...: the outcome of one run, into $work/LABEL.out
 }
 
 shape_verdicts=PASS
+worst_shape=""
+worst_shape_ratio=-
 for shape in ${shapes//,/ }; do
   dir="$data/shape-$shape-$size"
   sstamp="shape=$shape size=$size generator=$(sha256sum "$bench/generate_shape.cc" | cut -c1-16)"
@@ -264,7 +308,7 @@ for shape in ${shapes//,/ }; do
   cat "$dir/FMS.LST" "$dir/CATS.LST" >/dev/null
   echo "timing the $shape board ..."
   outcome "$dir" "$shape-threads" "${pinned[@]}" "$listgen"
-  outcome "$dir" "$shape-one" taskset -c "$first_cpu" "$listgen"
+  outcome "$dir" "$shape-one" "${one_cpu[@]}" "$listgen"
   check="PASS (1 thread)"
   if ! cmp -s "$work/$shape-threads.outcome" "$work/$shape-one.outcome"; then
     check=MISMATCH
@@ -272,8 +316,8 @@ for shape in ${shapes//,/ }; do
   fi
   for ((r = 1; r <= reps; r++)); do
     run "$shape-listgen" "$r" "$listgen" "$dir/LISTGEN.CFG"
-    run "$shape-limit" "$r" "$limit" "$dir/FMS.LST"
-    run "$shape-least" "$r" "$limit" --tally "$dir/CATS.LST" "$dir/FMS.LST"
+    run "$shape-floor" "$r" "$floor" "$dir/FMS.LST"
+    run "$shape-least" "$r" "$floor" --tally "$dir/CATS.LST" "$dir/FMS.LST"
     run "$shape-wc" "$r" wc -l "$dir/FMS.LST"
     if ((r <= awk_reps)); then
       run "$shape-awk" "$r" timeout "$awk_timeout" awk -f "$bench/tally.awk" "$dir/CATS.LST" "$dir/FMS.LST"
@@ -281,13 +325,22 @@ for shape in ${shapes//,/ }; do
       [[ $(field status "$work/$shape-awk.$r") == 124 ]] && rm -f "$work/$shape-awk.$r"
     fi
   done
-  row "$shape" "$(median "$shape-listgen" "$reps")" "$(median "$shape-limit" "$reps")" \
-    "$(median "$shape-least" "$reps")" "$(median "$shape-wc" "$reps")" "$(median "$shape-awk" "$awk_reps")" - "$check" \
+  t_shape=$(median "$shape-listgen" "$reps")
+  t_shape_wc=$(median "$shape-wc" "$reps")
+  row "$shape" "$t_shape" "$(median "$shape-floor" "$reps")" "$(median "$shape-least" "$reps")" \
+    "$t_shape_wc" "$(median "$shape-awk" "$awk_reps")" - - "$check" \
     "$(peak_kib "$work/$shape-listgen".*)"
+  shape_ratio=$(ratio "$t_shape" "$t_shape_wc")
+  if awk -v r="$shape_ratio" -v w="$worst_shape_ratio" 'BEGIN { exit !(r != "-" && (w == "-" || r + 0 > w + 0)) }'; then
+    worst_shape=$shape
+    worst_shape_ratio=$shape_ratio
+  fi
 done
 
-# The small boards: the 10 MB generated board and the example board, against cat of
-# their files. listgen's time includes the fsync that makes the replacement safe.
+# The small boards: the 10 MiB generated board and the example board, against the
+# durable floor and cat of their files. listgen's time includes the fsync that makes
+# the replacement safe, and so does the durable floor's. An untimed run of listgen on
+# each gives the size of its bulletin, which the durable floor then writes.
 small="$data/board-10485760-seed$seed"
 if [[ ! -f $small/.stamp || $(cat "$small/.stamp") != "small $stamp" ]]; then
   rm -rf "$small"
@@ -297,28 +350,49 @@ fi
 example="$work/example"
 mkdir -p "$example/examples"
 cp -r "$root/examples/board" "$example/examples/"
+example_board=examples/board
+"${pinned[@]}" "$listgen" "$small/LISTGEN.CFG" >/dev/null 2>&1 || true
+(cd "$example" && "${pinned[@]}" "$listgen" 'examples\board\LISTGEN.CFG' >/dev/null 2>&1) || true
+small_bytes=$(stat -c %s "$small/BULLETIN.TXT" 2>/dev/null || true)
+example_bytes=$(stat -c %s "$example/$example_board/BULLETIN.TXT" 2>/dev/null || true)
 small_reps=$((reps * 4))
 echo "timing the small boards, $small_reps runs each ..."
 for ((r = 1; r <= small_reps; r++)); do
-  run small-listgen "$r" "$listgen" "$small/LISTGEN.CFG"
+  # listgen runs last, so that the bulletin left on each board is its own.
+  [[ -z $small_bytes ]] || run small-durable "$r" "$durable" "$small/LISTGEN.CFG" "$small/CATS.LST" \
+    "$small/FMS.LST" "$small/BULLETIN.TXT" "$small_bytes"
   run small-cat "$r" cat "$small/LISTGEN.CFG" "$small/CATS.LST" "$small/FMS.LST"
-  (cd "$example" && run example-listgen "$r" "$listgen" 'examples\board\LISTGEN.CFG')
-  (cd "$example" && run example-cat "$r" cat examples/board/LISTGEN.CFG examples/board/CATS.LST \
-    examples/board/FMS.LST)
+  run small-listgen "$r" "$listgen" "$small/LISTGEN.CFG"
+  (
+    cd "$example"
+    [[ -z $example_bytes ]] || run example-durable "$r" "$durable" "$example_board/LISTGEN.CFG" \
+      "$example_board/CATS.LST" "$example_board/FMS.LST" "$example_board/BULLETIN.TXT" "$example_bytes"
+    run example-cat "$r" cat "$example_board/LISTGEN.CFG" "$example_board/CATS.LST" \
+      "$example_board/FMS.LST"
+    run example-listgen "$r" "$listgen" 'examples\board\LISTGEN.CFG'
+  )
 done
-row "board-10MB" "$(median small-listgen "$small_reps")" - - - - "$(median small-cat "$small_reps")" \
-  "-" "$(peak_kib "$work"/small-listgen.*)"
-row "example" "$(median example-listgen "$small_reps")" - - - - "$(median example-cat "$small_reps")" \
-  "-" "$(peak_kib "$work"/example-listgen.*)"
+t_small=$(median small-listgen "$small_reps")
+t_small_durable=$(median small-durable "$small_reps")
+t_example=$(median example-listgen "$small_reps")
+t_example_durable=$(median example-durable "$small_reps")
+row "board-10MiB" "$t_small" - - - - "$(median small-cat "$small_reps")" "$t_small_durable" "-" \
+  "$(peak_kib "$work"/small-listgen.*)"
+row "example" "$t_example" - - - - "$(median example-cat "$small_reps")" "$t_example_durable" "-" \
+  "$(peak_kib "$work"/example-listgen.*)"
+all_rss_kib=$(peak_kib "$work"/*listgen.* "$work/check.rss")
 
 lines=$(wc -l <"$fms")
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1 || true)
 usable=$("${pinned[@]}" nproc)
+has_avx2=no
+grep -qw avx2 /proc/cpuinfo 2>/dev/null && has_avx2=yes
 
 echo
 echo "listgen benchmark"
 echo "  host      $(uname -srm), ${cpu:-unknown CPU}"
-echo "  CPUs      $(nproc --all) in the machine, $usable usable by this run${cpus:+ (taskset -c $cpus)}"
+echo "  CPUs      $(nproc --all) in the machine, $usable usable by this run${cpus:+ (taskset -c $cpus)};"
+echo "            board-1cpu on processor $first_cpu alone (AVX2: $has_avx2)"
 echo "  load      $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) at the end"
 echo "  listing   $fms"
 echo "            $size bytes asked, $(stat -c %s "$fms") written, $lines lines, seed $seed"
@@ -327,18 +401,67 @@ case $build_type in
   Release | RelWithDebInfo | unknown) ;;
   *) echo "            warning: not an optimised build, its times mean little" ;;
 esac
+if [[ $vector == - ]]; then
+  echo "  vector    - (listgen --version names no vector code)"
+else
+  echo "  vector    $vector (from listgen --version)"
+fi
+[[ -z ${LISTGEN_ISA+set} ]] || echo "            forced: every listgen run had LISTGEN_ISA=$LISTGEN_ISA"
 echo "  awk       $awk_path ($awk_version), LC_ALL=C"
 echo "  runs      $reps of each (awk $awk_reps on the shapes, $small_reps on the small boards),"
 echo "            interleaved, medians in seconds, warm page cache"
 echo
-printf '  %-14s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %9s %8s  %s\n' board listgen limit least \
-  "wc -l" awk cat "/limit" "/least" "/wc -l" "/awk" "/cat" "RSS KiB" check
+# shellcheck disable=SC2059
+printf "$line_format" board isa listgen floor least "wc -l" awk cat durable /floor /least \
+  "/wc -l" /awk /cat /durable "RSS KiB" check
 cat "$table"
 echo
-awk -v l="$t_listgen" -v w="$t_wc" -v a="$t_awk" -v k="$rss_kib" 'BEGIN {
-  printf "  generated board: listgen / wc -l %.2f, awk / listgen %.2f, peak RSS %.2f MiB\n",
-    (w > 0 ? l / w : 0), (l > 0 ? a / l : 0), k / 1024
+awk -v l="$t_listgen" -v a="$t_awk" -v k="$rss_kib" 'BEGIN {
+  printf "  generated board: awk / listgen %.2f, peak RSS %.2f MiB\n", (l > 0 ? a / l : 0), k / 1024
 }'
+
+# --- the targets -----------------------------------------------------------------------
+# within VALUE BOUND OP: "met" when VALUE OP BOUND holds (OP is <= or <), "not met" when
+# it does not, "not measured" when VALUE is "-"
+within() {
+  awk -v v="$1" -v bound="$2" -v op="$3" 'BEGIN {
+    if (v == "-") print "not measured"
+    else print ((op == "<" ? v + 0 < bound + 0 : v + 0 <= bound + 0) ? "met" : "not met")
+  }'
+}
+# target WHAT VALUE BOUND VERDICT: one line of the targets
+target() { printf '  %-64s %6s  %-16s %s\n' "$1" "$2" "$3" "$4"; }
+# The worse of two ratios, "-" when either is missing.
+worse() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print (a + 0 > b + 0 ? a : b) }'; }
+
+echo
+if ((size == 1073741824)); then
+  echo "targets (ratios of the medians above):"
+else
+  echo "targets (ratios of the medians above; they are set for a 1 GiB board, this one has $size bytes):"
+fi
+r=$(ratio "$t_listgen" "$t_floor")
+target "generated board, $usable processors: listgen / floor" "$r" "at most 1.5" "$(within "$r" 1.5 "<=")"
+r=$(ratio "$t_one_listgen" "$t_one_wc")
+if [[ $has_avx2 == yes ]]; then
+  target "generated board, one processor: listgen / wc -l" "$r" "at most 1.5" "$(within "$r" 1.5 "<=")"
+else
+  target "generated board, one processor: listgen / wc -l" "$r" "at most 1.5" "not applicable (no AVX2)"
+fi
+target "every shape, $usable processors: listgen / wc -l${worst_shape:+ (worst: $worst_shape)}" \
+  "$worst_shape_ratio" "at most 1.0" "$(within "$worst_shape_ratio" 1.0 "<=")"
+r_small=$(ratio "$t_small" "$t_small_durable")
+r_example=$(ratio "$t_example" "$t_example_durable")
+r=$(worse "$r_small" "$r_example")
+target "10 MiB and example boards: listgen / durable ($r_small, $r_example)" "$r" "at most 1.2" \
+  "$(within "$r" 1.2 "<=")"
+mib=$(awk -v k="$all_rss_kib" 'BEGIN { printf "%.1f", k / 1024 }')
+target "peak memory of listgen on every board, MiB" "$mib" "under 16" "$(within "$mib" 16 "<")"
+exact=PASS
+[[ $verdict == PASS && $shape_verdicts == PASS ]] || exact=MISMATCH
+target "exactness, vector code $vector: the checks below" "$exact" "every one PASS" \
+  "$([[ $exact == PASS ]] && echo met || echo "not met")"
+
 echo
 status=0
 if [[ $verdict == PASS ]]; then
