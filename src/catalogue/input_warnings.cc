@@ -97,7 +97,7 @@ void WarnOfReview(RunState& state, const std::string& what) {
   ListingReview review;
   try {
     std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
-    review = ReviewListing(*file, state.table, state.CategoryCount);
+    review = ReviewListing(*file, state.table, state.CategoryCount, state.vector_code);
   } catch (const Failure&) {
     return;
   }

@@ -48,15 +48,20 @@ struct LineKernelInput {
   std::uint32_t bucket_mask = 0;  ///< the number of buckets less one
   CodeCounts* counts = nullptr;   ///< by code
   /// Credits a line that the loop does not, from `begin` to the CR at
-  /// `end`; false stops the reading after it.
-  bool (*credit_other)(void* tally, const char* begin, const char* end) = nullptr;
+  /// `end`, with the number of lines before it in this call; false stops
+  /// the reading after it.
+  bool (*credit_other)(void* tally, const char* begin, const char* end,
+                       std::uint64_t lines_before) = nullptr;
   void* tally = nullptr;
+  /// A line with a tab in its first 12 characters goes to credit_other too.
+  bool tabs_are_other = false;
 };
 
 /// Where the loop left the data it was given.
 struct LineRun {
   const char* next_line = nullptr;  ///< where the line after the last one credited starts
   const char* mark = nullptr;       ///< the end-of-file mark that ended the data, if any
+  std::uint64_t lines = 0;          ///< the lines handed over or counted, up to the stop
   std::uint64_t skipped = 0;        ///< lines ending in "." that the loop itself passed over
   bool stopped = false;             ///< credit_other asked to stop
 };

@@ -128,21 +128,49 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
 #endif
 }
 
-/// Credits the line from `line` to the CR at `cr`: in place when it is a
-/// common one, through credit_other otherwise. False stops the reading.
-[[gnu::always_inline]] inline bool CreditLine(const LineKernelInput& input, const char* line,
-                                              const char* cr, std::uint64_t& skipped) {
+/// True when one of the `kNameLength` characters at `line` is a tab.
+constexpr std::size_t kNameLength = kSizeOffset;
+[[gnu::always_inline]] inline bool TabInName(const char* line) {
+  std::uint64_t first_eight;
+  std::uint32_t next_four;
+  __builtin_memcpy(&first_eight, line, sizeof first_eight);
+  __builtin_memcpy(&next_four, line + sizeof first_eight, sizeof next_four);
+  // A byte that was a tab is 0 here, and only such a byte keeps its top
+  // bit after the subtraction.
+  const std::uint64_t eight = first_eight ^ internal::EachByte('\t');
+  const std::uint64_t four = next_four ^ (internal::EachByte('\t') & 0xFFFFFFFFu);
+  const std::uint64_t low = internal::EachByte(0x01);
+  const std::uint64_t high = internal::EachByte(0x80);
+  return (((eight - low) & ~eight & high) | ((four - (low & 0xFFFFFFFFu)) & ~four & high &
+                                             0xFFFFFFFFu)) != 0;
+}
+
+/// Where the reading stands: the start of the line being read, and the
+/// lines passed so far.
+struct Position {
+  const char* line;
+  std::uint64_t lines = 0;
+  std::uint64_t skipped = 0;
+};
+
+/// Credits the line from `at.line` to the CR at `cr`: in place when it is a
+/// common one, through credit_other otherwise. With `kTabsAreOther`, a tab
+/// in the name makes a line another one too. False stops the reading.
+template <bool kTabsAreOther>
+[[gnu::always_inline]] inline bool CreditLine(const LineKernelInput& input, const char* cr,
+                                              Position& at) {
+  const char* line = at.line;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if (cr - line >= static_cast<std::ptrdiff_t>(kListingHeadLength)) [[likely]] {
     std::uint32_t last_four;
     __builtin_memcpy(&last_four, cr - 4, sizeof last_four);
     if (last_four >> 24 == '.') {
-      ++skipped;
+      ++at.skipped;
       return true;
     }
     std::uint64_t size = 0;
     if (CodeCounts* counts = CountsOf(input, KeyOfLastThree(last_four))) {
-      if (ReadPlainSize(line + kSizeOffset, size)) {
+      if (ReadPlainSize(line + kSizeOffset, size) && !(kTabsAreOther && TabInName(line))) {
         const auto value = static_cast<double>(size);  // at most nine digits: always exact
         counts->last_size = value;
         counts->bytes += value;
@@ -152,7 +180,7 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
     }
   }
 #endif
-  return input.credit_other(input.tally, line, cr);
+  return input.credit_other(input.tally, line, cr, at.lines);
 }
 
 /// The number of bits set in `bits`.
@@ -302,18 +330,14 @@ class ChunkScan {
   }
 }
 
-/// Where the reading stands: the start of the line being read.
-struct Position {
-  const char* line;
-  std::uint64_t skipped = 0;
-};
-
 /// Credits the line that ends at the CR at `cr` and moves past the CR and
 /// an LF that directly follows it. False stops the reading.
+template <bool kTabsAreOther>
 [[gnu::always_inline]] inline bool TakeBreak(const LineKernelInput& input, const char* cr,
                                              const char* end, Position& at,
                                              bool& line_feed_may_follow) {
-  const bool go_on = CreditLine(input, at.line, cr, at.skipped);
+  const bool go_on = CreditLine<kTabsAreOther>(input, cr, at);
+  ++at.lines;
   const char* next = cr + 1;
   if (next == end) [[unlikely]] {
     line_feed_may_follow = true;
@@ -328,18 +352,15 @@ LineRun Finish(const Position& at, const char* mark, bool stopped) {
   LineRun run;
   run.next_line = at.line;
   run.mark = mark;
+  run.lines = at.lines;
   run.skipped = at.skipped;
   run.stopped = stopped;
   return run;
 }
 
-}  // namespace
-
-LineRun CreditLines(const LineKernelInput& given, const char* begin, const char* end,
-                    bool& line_feed_may_follow) {
-  // A copy of its own, which no store to the counts can change, stays in
-  // registers.
-  const LineKernelInput input = given;
+template <bool kTabsAreOther>
+LineRun CreditLinesOf(const LineKernelInput& input, const char* begin, const char* end,
+                      bool& line_feed_may_follow) {
   Position at{begin};
   const char* p = begin;
   Breaks breaks;
@@ -351,7 +372,8 @@ LineRun CreditLines(const LineKernelInput& given, const char* begin, const char*
     FindSubBlockBreaks(p, size, breaks);
     std::uint32_t i = 0;
     for (; i < breaks.count; ++i) {
-      if (!TakeBreak(input, p + breaks.at[i], end, at, line_feed_may_follow)) [[unlikely]] {
+      if (!TakeBreak<kTabsAreOther>(input, p + breaks.at[i], end, at, line_feed_may_follow))
+          [[unlikely]] {
         return Finish(at, nullptr, true);
       }
     }
@@ -360,11 +382,23 @@ LineRun CreditLines(const LineKernelInput& given, const char* begin, const char*
   }
   for (; p < end; ++p) {
     if (*p == kEndOfFileMark) return Finish(at, p, false);
-    if (*p == kCarriageReturn && !TakeBreak(input, p, end, at, line_feed_may_follow)) {
+    if (*p == kCarriageReturn &&
+        !TakeBreak<kTabsAreOther>(input, p, end, at, line_feed_may_follow)) {
       return Finish(at, nullptr, true);
     }
   }
   return Finish(at, nullptr, false);
+}
+
+}  // namespace
+
+LineRun CreditLines(const LineKernelInput& given, const char* begin, const char* end,
+                    bool& line_feed_may_follow) {
+  // A copy of its own, which no store to the counts can change, stays in
+  // registers.
+  const LineKernelInput input = given;
+  return input.tabs_are_other ? CreditLinesOf<true>(input, begin, end, line_feed_may_follow)
+                              : CreditLinesOf<false>(input, begin, end, line_feed_may_follow);
 }
 
 }  // namespace listgen::LISTGEN_LINE_KERNEL_NAMESPACE

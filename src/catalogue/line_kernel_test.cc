@@ -27,13 +27,15 @@ CategoryTable TableOf(const std::vector<std::string>& codes) {
 struct Credited {
   std::ptrdiff_t next_line = 0;
   std::ptrdiff_t mark = -1;
+  std::uint64_t lines = 0;
   bool stopped = false;
   bool line_feed_may_follow = false;
   std::vector<double> files, bytes, last;
   ListingSummary summary;
 
   bool operator==(const Credited& other) const {
-    return next_line == other.next_line && mark == other.mark && stopped == other.stopped &&
+    return next_line == other.next_line && mark == other.mark && lines == other.lines &&
+           stopped == other.stopped &&
            line_feed_may_follow == other.line_feed_may_follow && files == other.files &&
            bytes == other.bytes && last == other.last && summary.lines == other.summary.lines &&
            summary.skipped == other.summary.skipped && summary.matched == other.summary.matched &&
@@ -42,7 +44,8 @@ struct Credited {
 };
 
 std::ostream& operator<<(std::ostream& out, const Credited& c) {
-  out << "{next " << c.next_line << ", mark " << c.mark << ", stopped " << c.stopped << ", lf "
+  out << "{next " << c.next_line << ", mark " << c.mark << ", lines " << c.lines << ", stopped "
+      << c.stopped << ", lf "
       << c.line_feed_may_follow << ", lines " << c.summary.lines << ", skipped "
       << c.summary.skipped << ", matched " << c.summary.matched << ", files";
   for (double f : c.files) out << ' ' << f;
@@ -69,6 +72,7 @@ Credited CreditOnce(const std::string& data, std::size_t begin, std::size_t end,
                               [&](const ListingLine& line) { return tally.Credit(line); });
   credited.next_line = run.next_line - base;
   credited.mark = run.mark ? run.mark - base : -1;
+  credited.lines = run.lines;
   credited.stopped = run.stopped;
   tally.WriteTo(table);
   tally.Summarise(credited.summary);

@@ -42,6 +42,7 @@ LineRun ForEachWholeLine(const char* begin, const char* end, bool& line_feed_may
   run.next_line = begin;
   run.mark = ForEachLineBreak(begin, end, [&](const char* cr) {
     run.stopped = !on_line(WholeLine(run.next_line, cr));
+    ++run.lines;
     run.next_line = StartAfterBreak(cr + 1, end, line_feed_may_follow);
     return !run.stopped;
   });

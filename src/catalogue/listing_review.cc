@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalogue/code_index.h"
+#include "catalogue/line_kernel.h"
 #include "catalogue/listing_reader.h"
 #include "catalogue/listing_tally.h"
 #include "foundation/text.h"
@@ -117,56 +118,14 @@ class LineInPieces {
   std::string tail_;  ///< the last kTail characters at most
 };
 
-/// Hands the facts of every line of the data that `next_block` gives (an
-/// empty block at its end) to `on_line`, lines split as the scan splits
-/// them. A window of a sample leaves out a last line that it does not see
-/// end, and one that starts inside a line passes over that line.
-template <typename NextBlock, typename OnLine>
-void ForEachLine(NextBlock&& next_block, OnLine&& on_line, bool window, bool starts_inside) {
-  LineInPieces pieces;
-  bool passing_over = starts_inside;
-  // Hands over the line that ends at `stop`, begun at `begin` or in a block before.
-  auto end_line = [&](const char* begin, const char* stop) {
-    const std::string_view rest(begin, static_cast<std::size_t>(stop - begin));
-    if (passing_over) return;
-    if (!pieces.started()) {
-      on_line(FactsOf(rest));
-      return;
-    }
-    pieces.Add(rest);
-    on_line(pieces.Facts());
-    pieces.Clear();
-  };
-  bool line_feed_may_follow = false;  // the last block ended in a CR
-  for (std::string_view block = next_block(); !block.empty(); block = next_block()) {
-    const char* p = block.data();
-    const char* const end = p + block.size();
-    const char* line_start = StartOfData(p, end, line_feed_may_follow);
-    const char* mark = ForEachLineBreak(line_start, end, [&](const char* cr) {
-      end_line(line_start, cr);
-      passing_over = false;
-      line_start = StartAfterBreak(cr + 1, end, line_feed_may_follow);
-      return true;
-    });
-    if (mark != nullptr) {
-      // The data ends at the mark, and so does a line begun before it.
-      if (line_start < mark || pieces.started()) end_line(line_start, mark);
-      return;
-    }
-    if (!passing_over && line_start < end) {
-      pieces.Add(std::string_view(line_start, static_cast<std::size_t>(end - line_start)));
-    }
-  }
-  if (!window && !passing_over && pieces.started()) {
-    on_line(pieces.Facts());
-  }
-}
-
 /// Looks at lines one by one, as the scan credits them, and notes their traits.
 class Reviewer {
  public:
-  Reviewer(const CategoryTable& table, std::int64_t bound)
-      : last_(std::min(bound, CategoryTable::kLastSlot)), index_(table, last_) {
+  Reviewer(const CategoryTable& table, std::int64_t bound, VectorCode vector_code)
+      : last_(std::min(bound, CategoryTable::kLastSlot)),
+        index_(table, last_),
+        kernel_(LineKernelFor(vector_code)),
+        passed_counts_(index_.code_count()) {
     const auto slots = static_cast<std::size_t>(std::max<std::int64_t>(last_, 0)) + 1;
     review_.size_elsewhere.resize(slots);
     review_.tab_before_size_end.resize(slots);
@@ -209,6 +168,22 @@ class Reviewer {
     }
   }
 
+  /// Looks at the lines of a stretch of data at once, as a LineKernel
+  /// takes them: the common lines, which show nothing, only count.
+  LineRun Lines(const char* begin, const char* end, bool& line_feed_may_follow) {
+    LineKernelInput input;
+    input.buckets = index_.buckets();
+    input.bucket_mask = index_.bucket_mask();
+    input.counts = passed_counts_.data();
+    input.credit_other = &OtherLine;
+    input.tally = this;
+    input.tabs_are_other = true;
+    lines_before_run_ = number_;
+    const LineRun run = kernel_(input, begin, end, line_feed_may_follow);
+    number_ = lines_before_run_ + run.lines;
+    return run;
+  }
+
   bool found_any() const { return found_any_; }
 
   /// What was found, spread from the codes to their slots.
@@ -225,6 +200,14 @@ class Reviewer {
   }
 
  private:
+  static bool OtherLine(void* reviewer, const char* begin, const char* end,
+                        std::uint64_t lines_before) {
+    auto* self = static_cast<Reviewer*>(reviewer);
+    self->number_ = self->lines_before_run_ + lines_before;
+    self->Line(FactsOf(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+    return true;
+  }
+
   void Found(LinesFound& lines, LinesFound* all = nullptr) {
     lines.Add(number_);
     if (all != nullptr) all->Add(number_);
@@ -248,6 +231,11 @@ class Reviewer {
 
   std::int64_t last_;
   CodeIndex index_;
+  LineKernel kernel_;
+  /// What the hot loop counts of the lines it passes over, which the
+  /// review does not use.
+  std::vector<CodeCounts> passed_counts_;
+  std::uint64_t lines_before_run_ = 0;
   /// The slots with no file, by their code upper-cased without blanks.
   std::map<std::string, std::vector<std::int64_t>> near_codes_;
   std::vector<LinesFound> size_by_code_;
@@ -257,13 +245,73 @@ class Reviewer {
   bool found_any_ = false;
 };
 
+/// Hands the facts of every line of the data that `next_block` gives (an
+/// empty block at its end) to `reviewer`, lines split as the scan splits
+/// them. The lines wholly inside a block go through the scan's hot loop,
+/// which passes over those that have nothing to show. A window of a sample
+/// leaves out a last line that it does not see end, and one that starts
+/// inside a line passes over that line.
+template <typename NextBlock>
+void ForEachLine(NextBlock&& next_block, Reviewer& reviewer, bool window, bool starts_inside) {
+  LineInPieces pieces;
+  bool passing_over = starts_inside;
+  // Hands over the line that ends at `stop`, begun at `begin` or in a block before.
+  auto end_line = [&](const char* begin, const char* stop) {
+    const std::string_view rest(begin, static_cast<std::size_t>(stop - begin));
+    if (passing_over) return;
+    if (!pieces.started()) {
+      reviewer.Line(FactsOf(rest));
+      return;
+    }
+    pieces.Add(rest);
+    reviewer.Line(pieces.Facts());
+    pieces.Clear();
+  };
+  bool line_feed_may_follow = false;  // the last block ended in a CR
+  for (std::string_view block = next_block(); !block.empty(); block = next_block()) {
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    const char* line_start = StartOfData(p, end, line_feed_may_follow);
+    const char* mark = nullptr;
+    bool more_lines = true;
+    if (passing_over || pieces.started()) {
+      bool met_break = false;
+      mark = ForEachLineBreak(line_start, end, [&](const char* cr) {
+        met_break = true;
+        end_line(line_start, cr);
+        passing_over = false;
+        line_start = StartAfterBreak(cr + 1, end, line_feed_may_follow);
+        return false;  // the others follow below
+      });
+      more_lines = met_break;
+    }
+    if (more_lines) {
+      const LineRun run = reviewer.Lines(line_start, end, line_feed_may_follow);
+      line_start = run.next_line;
+      mark = run.mark;
+    }
+    if (mark != nullptr) {
+      // The data ends at the mark, and so does a line begun before it.
+      if (line_start < mark || pieces.started()) end_line(line_start, mark);
+      return;
+    }
+    if (!passing_over && line_start < end) {
+      pieces.Add(std::string_view(line_start, static_cast<std::size_t>(end - line_start)));
+    }
+  }
+  if (!window && !passing_over && pieces.started()) {
+    reviewer.Line(pieces.Facts());
+  }
+}
+
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 constexpr std::uint64_t kSampleWindows = 32;
 constexpr std::size_t kWindowSize = std::size_t{32} * 1024;
 
 /// True when windows spread over the listing show a line with a trait.
-bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::int64_t bound) {
-  Reviewer reviewer(table, bound);
+bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::int64_t bound,
+                       VectorCode vector_code) {
+  Reviewer reviewer(table, bound, vector_code);
   std::vector<char> buffer(kWindowSize);
   for (std::uint64_t window = 0; window < kSampleWindows && !reviewer.found_any(); ++window) {
     std::uint64_t offset = file.Size() / kSampleWindows * window;
@@ -273,27 +321,26 @@ bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::i
       read = true;
       return std::string_view(buffer.data(), file.ReadAt(offset, buffer.data(), buffer.size()));
     };
-    ForEachLine(
-        next_block, [&](const LineFacts& line) { reviewer.Line(line); }, true, window != 0);
+    ForEachLine(next_block, reviewer, true, window != 0);
   }
   return reviewer.found_any();
 }
 
 }  // namespace
 
-ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound) {
+ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound,
+                            VectorCode vector_code) {
   PositionalInput* at_offsets = file.AtOffsets();
   if (at_offsets != nullptr && at_offsets->Size() > kWholeReviewLimit &&
-      !SampleShowsATrait(*at_offsets, table, bound)) {
-    return Reviewer(table, bound).Result();
+      !SampleShowsATrait(*at_offsets, table, bound, vector_code)) {
+    return Reviewer(table, bound, vector_code).Result();
   }
-  Reviewer reviewer(table, bound);
+  Reviewer reviewer(table, bound, vector_code);
   std::vector<char> buffer(kBlockSize);
   auto next_block = [&] {
     return std::string_view(buffer.data(), file.Read(buffer.data(), buffer.size()));
   };
-  ForEachLine(
-      next_block, [&](const LineFacts& line) { reviewer.Line(line); }, false, false);
+  ForEachLine(next_block, reviewer, false, false);
   return reviewer.Result();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/file_system.h"
+#include "foundation/vector_code.h"
 #include "model/run_state.h"
 
 namespace listgen {
@@ -51,7 +52,9 @@ inline constexpr std::uint64_t kWholeReviewLimit = 16u << 20;
 /// a line ending in "." counts nowhere, any other one for the slots whose
 /// code equals its last three characters. The file counts of the scan tell
 /// the slots with no file.
-ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound);
+/// The common lines go through the hot loop built for `vector_code`.
+ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound,
+                            VectorCode vector_code = VectorCode::kBaseline);
 
 }  // namespace listgen
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "platform/vector_support.h"
 #include "test_support.h"
 
 namespace listgen {
@@ -55,6 +56,8 @@ TEST(ReviewListing, FindsSizesOutsideTheirColumnsAndNearMissesLineByLine) {
       {"only a code", "GAM\r\n", {0, 0}, {0, 0}, {0, 0}, ""},
       {"a tab before column 22", good + "DOOM.ZIP\t1000\t01-02-93 GAM\r\n", {0, 0}, {1, 2},
        {0, 0}, ""},
+      {"a tab in the name of a line with a plain size",
+       good + "DO\tOM.ZIP        1000 01-02-93 GAM\r\n" + good, {0, 0}, {1, 2}, {0, 0}, ""},
       {"a tab after column 21", "DOOM.ZIP         1000\t01-02-93 GAM\r\n", {0, 0}, {0, 0},
        {0, 0}, ""},
       {"skipped lines are no counted lines", "DOOM.ZIP\t1000 GAM.\r\n", {0, 0}, {0, 0}, {0, 0}, ""},
@@ -74,13 +77,17 @@ TEST(ReviewListing, FindsSizesOutsideTheirColumnsAndNearMissesLineByLine) {
   Table table;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
-      MemoryInputFile file(c.listing, chunk);
-      const ListingReview review = ReviewListing(file, table.table, 4);
-      EXPECT_EQ(Of(review.size_elsewhere[1]), c.size_elsewhere) << "chunk " << chunk;
-      EXPECT_EQ(Of(review.tab_before_size_end[1]), c.tab) << "chunk " << chunk;
-      EXPECT_EQ(Of(review.near_misses[2]), c.near_miss) << "chunk " << chunk;
-      EXPECT_EQ(review.near_miss_ending[2], c.ending) << "chunk " << chunk;
+    for (VectorCode code : kVectorCodes) {
+      if (!ProcessorRuns(code)) continue;
+      SCOPED_TRACE(std::string(VectorCodeName(code)));
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
+        MemoryInputFile file(c.listing, chunk);
+        const ListingReview review = ReviewListing(file, table.table, 4, code);
+        EXPECT_EQ(Of(review.size_elsewhere[1]), c.size_elsewhere) << "chunk " << chunk;
+        EXPECT_EQ(Of(review.tab_before_size_end[1]), c.tab) << "chunk " << chunk;
+        EXPECT_EQ(Of(review.near_misses[2]), c.near_miss) << "chunk " << chunk;
+        EXPECT_EQ(review.near_miss_ending[2], c.ending) << "chunk " << chunk;
+      }
     }
   }
 }
@@ -118,7 +125,7 @@ TEST(ReviewListing, ALargeListingIsLookedAtWholeWhereItsSampleShowsATrait) {
     SCOPED_TRACE(c.what);
     ASSERT_GT(c.listing.size(), kWholeReviewLimit);
     MemoryInputFile file(c.listing, SIZE_MAX, true);
-    const ListingReview review = ReviewListing(file, table.table, 4);
+    const ListingReview review = ReviewListing(file, table.table, 4, UsableVectorCode());
     EXPECT_EQ(Of(review.all_tab_before_size_end), (Found{c.tabs, c.first}));
   }
 }

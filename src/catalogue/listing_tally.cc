@@ -25,14 +25,19 @@ LineRun ListingTally::CreditLines(const char* begin, const char* end,
     return ForEachWholeLine(begin, end, line_feed_may_follow,
                             [this](const ListingLine& line) { return Credit(line); });
   }
-  const LineKernelInput input{index_->buckets(), index_->bucket_mask(), counts_.data(),
-                              &CreditOtherLine, this};
+  LineKernelInput input;
+  input.buckets = index_->buckets();
+  input.bucket_mask = index_->bucket_mask();
+  input.counts = counts_.data();
+  input.credit_other = &CreditOtherLine;
+  input.tally = this;
   const LineRun run = kernel_(input, begin, end, line_feed_may_follow);
   skipped_ += run.skipped;
   return run;
 }
 
-bool ListingTally::CreditOtherLine(void* tally, const char* begin, const char* end) {
+bool ListingTally::CreditOtherLine(void* tally, const char* begin, const char* end,
+                                   std::uint64_t /*lines_before*/) {
   return static_cast<ListingTally*>(tally)->Credit(WholeLine(begin, end));
 }
 

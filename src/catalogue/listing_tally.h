@@ -114,7 +114,8 @@ class ListingTally {
 
   bool CreditOtherSize(Counts& counts, SizeValue size);
   /// Credit of the line from `begin` to `end`, for the hot loop.
-  static bool CreditOtherLine(void* tally, const char* begin, const char* end);
+  static bool CreditOtherLine(void* tally, const char* begin, const char* end,
+                              std::uint64_t lines_before);
   [[noreturn]] void RaiseAfterCrediting(const ListingLine& line);
 
   const CodeIndex* index_;
