@@ -28,13 +28,13 @@ ListingLine ListingReader::PartialLine::View() const {
 std::string_view ListingReader::NextBlock() {
   std::size_t size = 0;
   if (!positional_) {
-    size = sequential_->Read(block_.get(), block_size_);
-  } else if (size = positional_->ReadAt(offset_, block_.get(), block_size_);
+    size = sequential_->Read(block_, block_size_);
+  } else if (size = positional_->ReadAt(offset_, block_, block_size_);
              size == 0 && offset_ < positional_->Size()) {
     RaiseChangedWhileRead();  // the file is shorter than when it was opened
   }
   offset_ += size;
-  return std::string_view(block_.get(), size);
+  return std::string_view(block_, size);
 }
 
 int ListingReader::ByteAt(std::uint64_t offset) {

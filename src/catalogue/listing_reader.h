@@ -30,9 +30,24 @@ class ListingReader {
   /// Blocks start on a page, where the host copies into them fastest.
   static constexpr std::size_t kBlockAlignment = 4096;
 
+  struct BlockDelete {
+    void operator()(char* block) const {
+      ::operator delete[](block, std::align_val_t{kBlockAlignment});
+    }
+  };
+  /// What the data is read into.
+  using Block = std::unique_ptr<char[], BlockDelete>;
+  static Block NewBlock(std::size_t size) {
+    return Block(static_cast<char*>(
+        ::operator new[](std::max<std::size_t>(size, 1), std::align_val_t{kBlockAlignment})));
+  }
+
   /// The whole file, read sequentially.
   explicit ListingReader(InputFile& file, std::size_t block_size = kBlockSize)
-      : sequential_(&file), block_(NewBlock(block_size)), block_size_(block_size) {}
+      : sequential_(&file),
+        owned_block_(NewBlock(block_size)),
+        block_(owned_block_.get()),
+        block_size_(block_size) {}
 
   /// The lines that start at offsets `begin` to `end` (excluded), read at
   /// offsets; the last of them is followed past `end` to its line end.
@@ -41,8 +56,17 @@ class ListingReader {
   /// stops at the next block once `cancelled` (when given) is set.
   ListingReader(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
                 std::size_t block_size = kBlockSize, const std::atomic<bool>* cancelled = nullptr)
+      : ListingReader(file, begin, end, nullptr, block_size, cancelled) {}
+
+  /// The same, read into `block` of `block_size` bytes, which must outlive
+  /// the reader: a thread that reads one range after another keeps one
+  /// block. Each block given back to the host costs every processor that
+  /// runs the program a flush of its address cache.
+  ListingReader(PositionalInput& file, std::uint64_t begin, std::uint64_t end, char* block,
+                std::size_t block_size, const std::atomic<bool>* cancelled = nullptr)
       : positional_(&file),
-        block_(NewBlock(block_size)),
+        owned_block_(block == nullptr ? NewBlock(block_size) : Block()),
+        block_(block == nullptr ? owned_block_.get() : block),
         block_size_(block_size),
         offset_(begin),
         end_(end),
@@ -87,16 +111,6 @@ class ListingReader {
     std::size_t length_ = 0;
   };
 
-  struct BlockDelete {
-    void operator()(char* block) const {
-      ::operator delete[](block, std::align_val_t{kBlockAlignment});
-    }
-  };
-  using Block = std::unique_ptr<char[], BlockDelete>;
-  static Block NewBlock(std::size_t size) {
-    return Block(static_cast<char*>(
-        ::operator new[](std::max<std::size_t>(size, 1), std::align_val_t{kBlockAlignment})));
-  }
 
   /// What a reader does after one block.
   enum class Step {
@@ -137,7 +151,8 @@ class ListingReader {
 
   InputFile* sequential_ = nullptr;
   PositionalInput* positional_ = nullptr;
-  Block block_;
+  Block owned_block_;  ///< empty when the block is borrowed
+  char* block_;
   std::size_t block_size_;
   std::uint64_t offset_ = 0;
   std::uint64_t end_ = UINT64_MAX;

@@ -90,7 +90,17 @@ class Stretches {
   void Read(PositionalInput& file, const ScanOptions& options) {
     std::atomic<std::size_t> next{0};
     auto read_the_next_ones = [this, &file, &options, &next] {
-      for (std::size_t i = next++; i < stretches_.size(); i = next++) ReadOne(file, options, i);
+      std::optional<ListingReader::Block> block;
+      for (std::size_t i = next++; i < stretches_.size(); i = next++) {
+        try {
+          if (!block) block = ListingReader::NewBlock(options.block_size);
+        } catch (...) {
+          stretches_[i].failure = std::current_exception();
+          CancelAfter(i);
+          continue;
+        }
+        ReadOne(file, options, i, block->get());
+      }
     };
     std::vector<std::jthread> threads;
     const std::size_t helpers = ReadersAtOnce(options) - 1;
@@ -151,11 +161,12 @@ class Stretches {
     return std::min<std::size_t>(options.threads, stretches_.size());
   }
 
-  void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i) {
+  void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i, char* block) {
     Stretch& stretch = stretches_[i];
     std::optional<ListingReader> reader;
     try {
-      reader.emplace(file, stretch.begin, stretch.end, options.block_size, &stretch.cancelled);
+      reader.emplace(file, stretch.begin, stretch.end, block, options.block_size,
+                     &stretch.cancelled);
       TallyLines lines(stretch.tally);
       stretch.met_end_mark = reader->ForEachLine(lines);
       stretch.stopped = lines.stopped() || stretch.cancelled.load();
