@@ -16,8 +16,8 @@
 #include "catalogue/listing_reader.h"
 #include "catalogue/parallel_scan.h"
 #include "foundation/text_to_number.h"
-#include "platform/vector_support.h"
 #include "fuzz_support.h"
+#include "platform/vector_support.h"
 #include "reference_scan.h"
 
 namespace {

@@ -18,12 +18,9 @@ LineRun CreditLines(const LineKernelInput&, const char*, const char*, bool&);
 LineKernel LineKernelFor(VectorCode code) {
 #if defined(LISTGEN_WIDE_LINE_KERNELS)
   switch (code) {
-    case VectorCode::kAvx2:
-      return &line_kernel_avx2::CreditLines;
-    case VectorCode::kAvx512:
-      return &line_kernel_avx512::CreditLines;
-    case VectorCode::kBaseline:
-      break;
+    case VectorCode::kAvx2: return &line_kernel_avx2::CreditLines;
+    case VectorCode::kAvx512: return &line_kernel_avx512::CreditLines;
+    case VectorCode::kBaseline: break;
   }
 #else
   (void)code;  // only the baseline is built for this processor

@@ -30,7 +30,7 @@ inline constexpr int kBucketBits = 13;
 /// that this one does. A taken bucket sends the search on to the next one.
 /// Always inlined, as everything the hot loop uses of this header.
 [[gnu::always_inline]] constexpr std::uint32_t FirstBucketOf(std::uint32_t key,
-                                                              std::uint32_t mask) {
+                                                             std::uint32_t mask) {
   return ((key * 0x9E3779B1u) >> (32 - kBucketBits)) & mask;
 }
 

@@ -45,7 +45,8 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
   const auto bits_of = [&](char wanted) {
     const __m256i each = _mm256_set1_epi8(wanted);
-    const auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, each)));
+    const auto low_bits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, each)));
     const auto high_bits =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, each)));
     return std::uint64_t{high_bits} << 32 | low_bits;
@@ -110,15 +111,15 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
   const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field));
   const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
-  const auto spaces = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) & 0xFF);
+  const auto spaces =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) & 0xFF);
   const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(is_digit) & 0xFF);
   const unsigned last = static_cast<unsigned>(static_cast<unsigned char>(field[8])) - '0';
   // Spaces first, then digits only, and a digit last.
   if ((spaces | digit_bits) != 0xFF || (spaces & (spaces + 1)) != 0 || last > 9) return false;
-  const __m128i pairs = _mm_maddubs_epi16(_mm_and_si128(digits, is_digit),
-                                          _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 0, 0, 0, 0,
-                                                        0, 0, 0, 0));
+  const __m128i pairs =
+      _mm_maddubs_epi16(_mm_and_si128(digits, is_digit),
+                        _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 0, 0, 0, 0, 0, 0, 0, 0));
   const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 0, 0, 0, 0));
   const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(fours));
   value = ((both & 0xFFFFFFFF) * 10000 + (both >> 32)) * 10 + last;
@@ -141,8 +142,8 @@ constexpr std::size_t kNameLength = kSizeOffset;
   const std::uint64_t four = next_four ^ (internal::EachByte('\t') & 0xFFFFFFFFu);
   const std::uint64_t low = internal::EachByte(0x01);
   const std::uint64_t high = internal::EachByte(0x80);
-  return (((eight - low) & ~eight & high) | ((four - (low & 0xFFFFFFFFu)) & ~four & high &
-                                             0xFFFFFFFFu)) != 0;
+  return (((eight - low) & ~eight & high) |
+          ((four - (low & 0xFFFFFFFFu)) & ~four & high & 0xFFFFFFFFu)) != 0;
 }
 
 /// Where the reading stands: the start of the line being read, and the
@@ -269,7 +270,8 @@ class ChunkScan {
     marks_ = _mm256_or_si256(
         marks_, _mm256_or_si256(_mm256_cmpeq_epi8(low, mark), _mm256_cmpeq_epi8(high, mark)));
     const __m256i cr = _mm256_set1_epi8(kCarriageReturn);
-    const auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
+    const auto low_bits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
     const auto high_bits =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
     return std::uint64_t{high_bits} << 32 | low_bits;
@@ -321,8 +323,7 @@ class ChunkScan {
     FindBreaks(p + chunk, crs, marks);
     if (marks != 0) {
       const int first = __builtin_ctzll(marks);
-      AddBreaks(crs & ((std::uint64_t{1} << first) - 1), static_cast<std::uint32_t>(chunk),
-                breaks);
+      AddBreaks(crs & ((std::uint64_t{1} << first) - 1), static_cast<std::uint32_t>(chunk), breaks);
       breaks.mark = chunk + first;
       return;
     }

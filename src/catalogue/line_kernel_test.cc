@@ -35,19 +35,18 @@ struct Credited {
 
   bool operator==(const Credited& other) const {
     return next_line == other.next_line && mark == other.mark && lines == other.lines &&
-           stopped == other.stopped &&
-           line_feed_may_follow == other.line_feed_may_follow && files == other.files &&
-           bytes == other.bytes && last == other.last && summary.lines == other.summary.lines &&
-           summary.skipped == other.summary.skipped && summary.matched == other.summary.matched &&
+           stopped == other.stopped && line_feed_may_follow == other.line_feed_may_follow &&
+           files == other.files && bytes == other.bytes && last == other.last &&
+           summary.lines == other.summary.lines && summary.skipped == other.summary.skipped &&
+           summary.matched == other.summary.matched &&
            summary.unmatched_codes == other.summary.unmatched_codes;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Credited& c) {
   out << "{next " << c.next_line << ", mark " << c.mark << ", lines " << c.lines << ", stopped "
-      << c.stopped << ", lf "
-      << c.line_feed_may_follow << ", lines " << c.summary.lines << ", skipped "
-      << c.summary.skipped << ", matched " << c.summary.matched << ", files";
+      << c.stopped << ", lf " << c.line_feed_may_follow << ", lines " << c.summary.lines
+      << ", skipped " << c.summary.skipped << ", matched " << c.summary.matched << ", files";
   for (double f : c.files) out << ' ' << f;
   out << ", bytes";
   for (double b : c.bytes) out << ' ' << b;
@@ -91,12 +90,12 @@ std::string RandomLine(std::mt19937& random) {
   const std::string code = kCodes[random() % kCodes.size()];
   switch (random() % 14) {
     case 0: return "";
-    case 1: return code;                             // too short for a size
-    case 2: return "    continued description.";     // ends in a full stop
+    case 1: return code;                                // too short for a size
+    case 2: return "    continued description.";        // ends in a full stop
     case 3: return "NAME.ZIP        12,345 x " + code;  // a size not written plainly
     case 4: return "NAME.ZIP    0.5 x " + code;         // not exact: stops a stretch
     case 5: return "NAME.ZIP          77 x zzz";        // matches no code
-    case 6: return "NAME.ZIP    123456789 " + code;      // all nine columns
+    case 6: return "NAME.ZIP    123456789 " + code;     // all nine columns
     case 7: return "NAME.ZIP      " + std::string(random() % 300, 'd') + code;
     case 8: {  // a size field of spaces, digits and the bytes next to them
       static const char kNear[] = " 0123456789/:\x10\xB0";

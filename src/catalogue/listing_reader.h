@@ -111,7 +111,6 @@ class ListingReader {
     std::size_t length_ = 0;
   };
 
-
   /// What a reader does after one block.
   enum class Step {
     kGoOn,     ///< the next block follows

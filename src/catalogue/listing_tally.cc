@@ -7,8 +7,7 @@
 namespace listgen {
 
 ListingTally::ListingTally(const CodeIndex& index, CategoryTable& table, std::int64_t bound,
-                           bool in_order, VectorCode vector_code,
-                           std::size_t unmatched_capacity)
+                           bool in_order, VectorCode vector_code, std::size_t unmatched_capacity)
     : index_(&index),
       table_(&table),
       past_the_table_(bound > CategoryTable::kLastSlot),
@@ -17,8 +16,7 @@ ListingTally::ListingTally(const CodeIndex& index, CategoryTable& table, std::in
       counts_(index.code_count()),
       unmatched_(unmatched_capacity) {}
 
-LineRun ListingTally::CreditLines(const char* begin, const char* end,
-                                  bool& line_feed_may_follow) {
+LineRun ListingTally::CreditLines(const char* begin, const char* end, bool& line_feed_may_follow) {
   // The hot loop would count the first line past the table's end that
   // raises error 9.
   if (past_the_table_) [[unlikely]] {

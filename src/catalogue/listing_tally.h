@@ -9,8 +9,8 @@
 #include "catalogue/listing_line.h"
 #include "foundation/cache_line.h"
 #include "foundation/failure.h"
-#include "foundation/vector_code.h"
 #include "foundation/text_to_number.h"
+#include "foundation/vector_code.h"
 #include "model/run_state.h"
 
 namespace listgen {

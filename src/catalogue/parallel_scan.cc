@@ -77,8 +77,9 @@ class Stretches {
     // together, so that memory does not grow with the number of stretches.
     const std::size_t endings = static_cast<std::size_t>(kEndingsOfAllStretches / count);
     for (std::uint64_t i = 0; i < count; ++i) {
-      stretches_.emplace_back(size * i / count, size * (i + 1) / count,
-                              ListingTally(index, table, bound, false, options.vector_code, endings));
+      stretches_.emplace_back(
+          size * i / count, size * (i + 1) / count,
+          ListingTally(index, table, bound, false, options.vector_code, endings));
     }
   }
 

@@ -86,8 +86,7 @@ Outcome IndexedScan(const std::vector<std::string>& codes, const std::string& li
   outcome.failure = testing::ErrorRaisedBy([&] {
     ScanOptions options{reading.threads, reading.min_stretch, reading.block};
     options.vector_code = reading.vector_code;
-    CountListing(file, table, static_cast<std::int64_t>(codes.size()), options,
-                 &outcome.summary);
+    CountListing(file, table, static_cast<std::int64_t>(codes.size()), options, &outcome.summary);
   });
   outcome.tallies = TalliesOf(table, codes.size());
   return outcome;

@@ -38,8 +38,7 @@ namespace listgen::internal {
 
 /// The nine bytes at `field` read as a number when they are spaces then at
 /// least one digit; false for any other form. Little-endian hosts only.
-[[gnu::always_inline]] inline bool SpacesThenDigitsOfNine(const char* field,
-                                                          std::uint64_t& value) {
+[[gnu::always_inline]] inline bool SpacesThenDigitsOfNine(const char* field, std::uint64_t& value) {
   // Spaces then at least one digit end in a digit; what comes before it is
   // spaces then digits, any number of either.
   const unsigned last = static_cast<unsigned>(static_cast<unsigned char>(field[8])) - '0';

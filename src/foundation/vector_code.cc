@@ -4,12 +4,9 @@ namespace listgen {
 
 std::string_view VectorCodeName(VectorCode code) {
   switch (code) {
-    case VectorCode::kAvx2:
-      return "avx2";
-    case VectorCode::kAvx512:
-      return "avx512";
-    case VectorCode::kBaseline:
-      break;
+    case VectorCode::kAvx2: return "avx2";
+    case VectorCode::kAvx512: return "avx512";
+    case VectorCode::kBaseline: break;
   }
 #if defined(__x86_64__) || defined(_M_X64)
   return "sse2";

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/vector_code.h"
 #include "foundation/clock.h"
 #include "foundation/console.h"
 #include "foundation/diagnostics.h"
 #include "foundation/file_system.h"
+#include "foundation/vector_code.h"
 #include "model/category_table.h"
 #include "model/listing_summary.h"
 #include "model/settings.h"

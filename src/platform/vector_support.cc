@@ -9,8 +9,7 @@ bool ProcessorRuns(VectorCode code) {
   // The compiler's check asks the host too whether it saves the wide
   // registers, not only the processor whether it has them.
   switch (code) {
-    case VectorCode::kBaseline:
-      return true;
+    case VectorCode::kBaseline: return true;
     case VectorCode::kAvx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");

@@ -25,8 +25,8 @@ std::optional<std::string> InformationAskedFor(const std::vector<std::string>& a
   if (arguments.size() != 2) return std::nullopt;
   if (arguments[1] == "--help") return std::string(kUsage);
   if (arguments[1] == "--version") {
-    return std::string("listgen ") + LISTGEN_VERSION + "\nvector code: " +
-           std::string(VectorCodeName(vector_code)) + "\n";
+    return std::string("listgen ") + LISTGEN_VERSION +
+           "\nvector code: " + std::string(VectorCodeName(vector_code)) + "\n";
   }
   return std::nullopt;
 }
