@@ -32,51 +32,33 @@ namespace {
 constexpr std::ptrdiff_t kChunk = 64;
 constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
 
-/// The CRs and the end-of-file marks among the 64 bytes at `p`, one bit
-/// per byte, the first byte in the lowest bit.
-[[gnu::always_inline]] inline void FindBreaks(const char* p, std::uint64_t& crs,
-                                              std::uint64_t& marks) {
+/// The bytes equal to `wanted` among the 64 bytes at `p`, one bit per
+/// byte, the first byte in the lowest bit.
+[[gnu::always_inline]] inline std::uint64_t BitsOf(const char* p, char wanted) {
 #if defined(__AVX512BW__)
-  const __m512i bytes = _mm512_loadu_si512(p);
-  crs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kCarriageReturn));
-  marks = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kEndOfFileMark));
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(wanted));
 #elif defined(__AVX2__)
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const auto bits_of = [&](char wanted) {
-    const __m256i each = _mm256_set1_epi8(wanted);
-    const auto low_bits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, each)));
-    const auto high_bits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, each)));
-    return std::uint64_t{high_bits} << 32 | low_bits;
+  const __m256i each = _mm256_set1_epi8(wanted);
+  const auto half = [&](int offset) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset));
+    return std::uint64_t{
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, each)))};
   };
-  crs = bits_of(kCarriageReturn);
-  marks = bits_of(kEndOfFileMark);
+  return half(32) << 32 | half(0);
 #elif defined(__SSE2__)
-  __m128i bytes[4];
+  const __m128i each = _mm_set1_epi8(wanted);
+  std::uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) {
-    bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    bits |=
+        std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, each)))}
+        << (16 * i);
   }
-  const auto bits_of = [&](char wanted) {
-    const __m128i each = _mm_set1_epi8(wanted);
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-      bits |= std::uint64_t{static_cast<std::uint32_t>(
-                  _mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], each)))}
-              << (16 * i);
-    }
-    return bits;
-  };
-  crs = bits_of(kCarriageReturn);
-  marks = bits_of(kEndOfFileMark);
+  return bits;
 #else
-  crs = 0;
-  marks = 0;
-  for (int i = 0; i < kChunk; ++i) {
-    crs |= std::uint64_t{p[i] == kCarriageReturn} << i;
-    marks |= std::uint64_t{p[i] == kEndOfFileMark} << i;
-  }
+  std::uint64_t bits = 0;
+  for (int i = 0; i < kChunk; ++i) bits |= std::uint64_t{p[i] == wanted} << i;
+  return bits;
 #endif
 }
 
@@ -259,29 +241,18 @@ class ChunkScan {
  public:
   /// The CRs among the 64 bytes at `p`, one bit per byte.
   [[gnu::always_inline]] std::uint64_t CarriageReturns(const char* p) {
-#if defined(__AVX512BW__)
-    const __m512i bytes = _mm512_loadu_si512(p);
-    marks_ |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kEndOfFileMark));
-    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kCarriageReturn));
-#elif defined(__AVX2__)
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+#if defined(__AVX2__) && !defined(__AVX512BW__)
+    // Two compares into the vector of marks seen, and no mask of them.
     const __m256i mark = _mm256_set1_epi8(kEndOfFileMark);
-    marks_ = _mm256_or_si256(
-        marks_, _mm256_or_si256(_mm256_cmpeq_epi8(low, mark), _mm256_cmpeq_epi8(high, mark)));
-    const __m256i cr = _mm256_set1_epi8(kCarriageReturn);
-    const auto low_bits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
-    const auto high_bits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
-    return std::uint64_t{high_bits} << 32 | low_bits;
+    const auto marks_in = [&](int offset) {
+      return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset)),
+                               mark);
+    };
+    marks_ = _mm256_or_si256(marks_, _mm256_or_si256(marks_in(0), marks_in(32)));
 #else
-    std::uint64_t crs = 0;
-    std::uint64_t marks = 0;
-    FindBreaks(p, crs, marks);
-    marks_ |= marks;
-    return crs;
+    marks_ |= BitsOf(p, kEndOfFileMark);
 #endif
+    return BitsOf(p, kCarriageReturn);
   }
 
   [[gnu::always_inline]] bool SawMark() const {
@@ -318,9 +289,8 @@ class ChunkScan {
   // Once per listing at most: the CRs again, up to the mark.
   breaks.count = 0;
   for (std::ptrdiff_t chunk = 0;; chunk += kChunk) {
-    std::uint64_t crs = 0;
-    std::uint64_t marks = 0;
-    FindBreaks(p + chunk, crs, marks);
+    const std::uint64_t crs = BitsOf(p + chunk, kCarriageReturn);
+    const std::uint64_t marks = BitsOf(p + chunk, kEndOfFileMark);
     if (marks != 0) {
       const int first = __builtin_ctzll(marks);
       AddBreaks(crs & ((std::uint64_t{1} << first) - 1), static_cast<std::uint32_t>(chunk), breaks);
