@@ -9,6 +9,7 @@
 #include "catalogue/code_index.h"
 #include "catalogue/listing_tally.h"
 #include "platform/vector_support.h"
+#include "scoped_environment.h"
 
 namespace listgen {
 namespace {
@@ -171,13 +172,30 @@ TEST(LineKernel, EndOfFileMarkAtEveryPlaceOfAChunk) {
   }
 }
 
-TEST(LineKernel, UsableVariantIsOneTheProcessorRuns) {
-  EXPECT_TRUE(ProcessorRuns(VectorCode::kBaseline));
-  EXPECT_TRUE(ProcessorRuns(UsableVectorCode()));
+TEST(LineKernel, TheEnvironmentForcesALowerVariantOnly) {
+  VectorCode best = VectorCode::kBaseline;
   for (VectorCode code : kVectorCodes) {
     EXPECT_EQ(VectorCodeNamed(VectorCodeName(code)), code);
+    if (ProcessorRuns(code)) best = code;
   }
-  EXPECT_EQ(VectorCodeNamed("avx3"), std::nullopt);
+  EXPECT_TRUE(ProcessorRuns(VectorCode::kBaseline));
+  const struct {
+    const char* value;
+    VectorCode used;
+  } cases[] = {
+      {"sse2", VectorCode::kBaseline},
+      {"avx512", best},  // never one the processor lacks
+      {"AVX2", best},    // no variant's name
+      {"", best},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedVariable isa("LISTGEN_ISA", c.value);
+    EXPECT_EQ(UsableVectorCode(), c.used) << "LISTGEN_ISA=" << c.value;
+  }
+  if (ProcessorRuns(VectorCode::kAvx2)) {
+    testing::ScopedVariable isa("LISTGEN_ISA", "avx2");
+    EXPECT_EQ(UsableVectorCode(), VectorCode::kAvx2);
+  }
 }
 
 }  // namespace
