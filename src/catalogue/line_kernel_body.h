@@ -69,17 +69,15 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
   return 3u << 24 | last_four >> 8;
 }
 
-/// The counts of the code whose key is `key`, or nullptr.
-[[gnu::always_inline]] inline CodeCounts* CountsOf(const LineKernelInput& input,
-                                                   std::uint32_t key) {
-  for (std::uint32_t bucket = FirstBucketOf(key, input.bucket_mask);;
-       bucket = (bucket + 1) & input.bucket_mask) {
-    const CodeBucket& entry = input.buckets[bucket];
-    if (entry.key == key) [[likely]] {
-      return &input.counts[entry.code];
-    }
-    if (entry.key == CodeBucket::kNoKey) return nullptr;
+/// The bucket of the code whose key is `key`, or the empty bucket where
+/// the search for it ends.
+[[gnu::always_inline]] inline const CodeBucket& BucketOf(const LineKernelInput& input,
+                                                         std::uint32_t key) {
+  std::uint32_t bucket = FirstBucketOf(key, input.bucket_mask);
+  while (input.buckets[bucket].key != key && input.buckets[bucket].key != CodeBucket::kNoKey) {
+    bucket = (bucket + 1) & input.bucket_mask;
   }
+  return input.buckets[bucket];
 }
 
 /// The size field at `field`, 9 characters, read as a number when it is
@@ -151,15 +149,17 @@ template <bool kTabsAreOther>
       ++at.skipped;
       return true;
     }
+    const std::uint32_t key = KeyOfLastThree(last_four);
+    const CodeBucket& bucket = BucketOf(input, key);
     std::uint64_t size = 0;
-    if (CodeCounts* counts = CountsOf(input, KeyOfLastThree(last_four))) {
-      if (ReadPlainSize(line + kSizeOffset, size) && !(kTabsAreOther && TabInName(line))) {
-        const auto value = static_cast<double>(size);  // at most nine digits: always exact
-        counts->last_size = value;
-        counts->bytes += value;
-        counts->files += 1;
-        return true;
-      }
+    if (bucket.key == key && ReadPlainSize(line + kSizeOffset, size) &&
+        !(kTabsAreOther && TabInName(line))) [[likely]] {
+      CodeCounts& counts = input.counts[bucket.code];
+      const auto value = static_cast<double>(size);  // at most nine digits: always exact
+      counts.last_size = value;
+      counts.bytes += value;
+      counts.files += 1;
+      return true;
     }
   }
 #endif
@@ -330,7 +330,7 @@ LineRun Finish(const Position& at, const char* mark, bool stopped) {
 }
 
 template <bool kTabsAreOther>
-LineRun CreditLinesOf(const LineKernelInput& input, const char* begin, const char* end,
+LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char* end,
                       bool& line_feed_may_follow) {
   Position at{begin};
   const char* p = begin;
