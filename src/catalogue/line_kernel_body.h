@@ -49,7 +49,8 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
   const __m128i each = _mm_set1_epi8(wanted);
   std::uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
     bits |=
         std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, each)))}
         << (16 * i);

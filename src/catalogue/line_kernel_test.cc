@@ -88,7 +88,7 @@ Credited CreditOnce(const std::string& data, std::size_t begin, std::size_t end,
 /// description and code; or one of the odd lines that the loop leaves to
 /// the tally.
 std::string RandomLine(std::mt19937& random) {
-  const std::string code = kCodes[random() % kCodes.size()];
+  const std::string& code = kCodes[random() % kCodes.size()];
   switch (random() % 14) {
     case 0: return "";
     case 1: return code;                                // too short for a size
