@@ -69,13 +69,17 @@ const std::vector<std::string>* KnownDirectories::Names(const WalkedDirectory& d
   return &listing.names;
 }
 
-bool KnownDirectories::KnownMissing(const WalkedDirectory& directory, const std::string& name) {
+const BoardMatches* KnownDirectories::Matches(const WalkedDirectory& directory,
+                                              const std::string& name) {
   const Listing* current = Current(directory);
-  return current != nullptr && current->missing.count(name) > 0;
+  if (current == nullptr) return nullptr;
+  const auto known = current->matched.find(name);
+  return known == current->matched.end() ? nullptr : &known->second;
 }
 
-void KnownDirectories::Missing(const WalkedDirectory& directory, const std::string& name) {
-  if (Listing* current = Current(directory)) current->missing.insert(name);
+void KnownDirectories::Matched(const WalkedDirectory& directory, const std::string& name,
+                               const BoardMatches& matches) {
+  if (Listing* current = Current(directory)) current->matched.insert_or_assign(name, matches);
 }
 
 void KnownDirectories::WritesIn(const WalkedDirectory& directory) {

@@ -16,17 +16,25 @@
 
 namespace listgen {
 
+/// What a board name stands for in a directory: the host names that match it
+/// but for case, and the one taken, if any.
+struct BoardMatches {
+  std::vector<std::string> names;
+  std::optional<std::string> taken;
+};
+
 /// What the walk has learnt of the directories of one run, so that each is
-/// opened and listed once: the directory each name led to, held open, and
-/// the names each directory held. Nothing is taken from it unchecked:
+/// opened and listed once: the directory each name led to, held open, the
+/// names each directory held, and what each board name looked for there
+/// stands for. Nothing is taken from it unchecked:
 /// - a directory is entered again only while its name, looked at without
 ///   following a link, still leads to the very directory held;
-/// - a listing is used again only while the directory's times are those it
-///   had when it was listed: the host changes them with every name made,
-///   removed or renamed in it. A change within the same tick of the host's
-///   clock as the one before it may leave them as they were; the listing
-///   then only names what to open, and the open from the held directory
-///   decides;
+/// - a listing, and what was found in it, is used again only while the
+///   directory's times are those it had when it was listed: the host
+///   changes them with every name made, removed or renamed in it. A change
+///   within the same tick of the host's clock as the one before it may leave
+///   them as they were; the listing then only names what to open, and the
+///   open from the held directory decides;
 /// - a directory that the run itself writes in is listed afresh at every
 ///   use from then on, whatever its times show.
 /// Whether a listing is used again depends on the directories alone, never
@@ -48,10 +56,12 @@ class KnownDirectories {
   /// errno in `error`, when it cannot be listed. Valid until the next listing.
   const std::vector<std::string>* Names(const WalkedDirectory& directory, int& error);
 
-  /// True when `name` was seen missing from `directory` since its listing.
-  bool KnownMissing(const WalkedDirectory& directory, const std::string& name);
-  /// Notes that `name` is missing from `directory`, as long as its listing holds.
-  void Missing(const WalkedDirectory& directory, const std::string& name);
+  /// What the board name `name` was found to stand for in `directory` since
+  /// its listing; nullptr when that is not known.
+  const BoardMatches* Matches(const WalkedDirectory& directory, const std::string& name);
+  /// Notes what `name` stands for in `directory`, as long as its listing holds.
+  void Matched(const WalkedDirectory& directory, const std::string& name,
+               const BoardMatches& matches);
 
   /// The run makes, renames or removes names in `directory` from now on.
   void WritesIn(const WalkedDirectory& directory);
@@ -65,7 +75,7 @@ class KnownDirectories {
     timespec changed{};
     bool kept = false;  ///< may be used again
     std::vector<std::string> names;
-    std::set<std::string> missing;
+    std::map<std::string, BoardMatches> matched;
   };
 
   /// The listing of `directory` while it may be used again, or nullptr.

@@ -113,6 +113,18 @@ WalkedDirectory PathWalk::Directories(const BoardPath& parts) {
 std::optional<std::string> PathWalk::BoardMatch(const WalkedDirectory& directory,
                                                 const std::string& name) {
   if (name == "." || name == "..") return name;
+  const BoardMatches* known = known_.Matches(directory, name);
+  const BoardMatches matches = known != nullptr ? *known : Match(directory, name);
+  if (matches.names.size() > 1) {
+    warnings_.push_back(std::to_string(matches.names.size()) + " names in " +
+                        ShownDirectory(directory.path) + " match " + Printable(name) +
+                        " but for case (" + NamesList(matches.names) + "); " +
+                        PrintableHostText(*matches.taken) + " is taken");
+  }
+  return matches.taken;
+}
+
+BoardMatches PathWalk::Match(const WalkedDirectory& directory, const std::string& name) {
   int error = 0;
   const std::vector<std::string>* names = known_.Names(directory, error);
   std::optional<std::string> exact;
@@ -127,23 +139,17 @@ std::optional<std::string> PathWalk::BoardMatch(const WalkedDirectory& directory
     }
   }
   if (names == nullptr) {
-    if (exact) return exact;  // a directory that may be searched but not listed
+    if (exact) return BoardMatches{{}, exact};  // a directory that may be searched but not listed
     RaiseErrno(error);
   }
+  BoardMatches matches;
   const std::string wanted = UpperCase(name);
-  std::vector<std::string> matches;
   for (const std::string& entry : *names) {
-    if (MatchesCaseBlindly(entry, wanted)) matches.push_back(entry);
+    if (MatchesCaseBlindly(entry, wanted)) matches.names.push_back(entry);
   }
-  if (matches.empty()) return exact;
-  const std::string taken = exact.value_or(matches.front());
-  if (matches.size() > 1) {
-    warnings_.push_back(std::to_string(matches.size()) + " names in " +
-                        ShownDirectory(directory.path) + " match " + Printable(name) +
-                        " but for case (" + NamesList(matches) + "); " + PrintableHostText(taken) +
-                        " is taken");
-  }
-  return taken;
+  matches.taken = matches.names.empty() ? exact : exact.value_or(matches.names.front());
+  known_.Matched(directory, name, matches);
+  return matches;
 }
 
 Descriptor PathWalk::OpenFile(const WalkedDirectory& directory, const std::string& name,
@@ -256,11 +262,9 @@ bool PathWalk::Holds(const WalkedDirectory& directory, const std::string& spelli
   if (names != nullptr && std::binary_search(names->begin(), names->end(), spelling)) return true;
   // A name the listing lacks may still stand there on a file system that
   // ignores case, and a name too long for it is refused as the host refuses it.
-  if (known_.KnownMissing(directory, spelling)) return false;
   struct stat info {};
   if (calls_.LstatAt(directory.fd(), spelling.c_str(), &info) == 0) return true;
   if (errno != ENOENT) RaiseErrno(errno);
-  known_.Missing(directory, spelling);
   return false;
 }
 

@@ -80,6 +80,8 @@ class PathWalk {
                      const struct stat* target, const std::string& target_path);
   /// Counts one more link followed in this resolution; raises 64 past the host's limit.
   void CountLink();
+  /// What the board name `name` stands for in `directory`, as BoardMatch tells.
+  BoardMatches Match(const WalkedDirectory& directory, const std::string& name);
   /// True when the name `spelling` stands in `directory`, as its listing
   /// `names` (nullptr: none) or else the host shows.
   bool Holds(const WalkedDirectory& directory, const std::string& spelling,
