@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "fixed_clock.h"
 #include "fuzz_support.h"
 #include "platform/terminal.h"
 
@@ -70,11 +71,11 @@ class CheckingDisplay : public Display {
 
 enum class Shown { kNothing, kColourTerminal, kPlainTerminal, kTranscript };
 
-std::unique_ptr<Display> MakeDisplay(Shown shown, OutputStream& out) {
+std::unique_ptr<Display> MakeDisplay(Shown shown, OutputStream& out, Clock& clock) {
   switch (shown) {
-    case Shown::kColourTerminal: return MakeVtDisplay(out, true);
-    case Shown::kPlainTerminal: return MakeVtDisplay(out, false);
-    case Shown::kTranscript: return MakeTranscriptDisplay(out);
+    case Shown::kColourTerminal: return MakeVtDisplay(out, clock, true);
+    case Shown::kPlainTerminal: return MakeVtDisplay(out, clock, false);
+    case Shown::kTranscript: return MakeTranscriptDisplay(out, clock);
     case Shown::kNothing: break;
   }
   return nullptr;
@@ -218,7 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int rows = input.ConsumeIntegralInRange(1, kLargestRows);
   const Shown shown = static_cast<Shown>(input.ConsumeIntegralInRange(0, 3));
   MemoryOutputStream out;
-  const std::unique_ptr<Display> display = MakeDisplay(shown, out);
+  testing::FixedClock clock;
+  const std::unique_ptr<Display> display = MakeDisplay(shown, out, clock);
   CheckingDisplay checking(display.get());
   Console console(rows, &checking);
 

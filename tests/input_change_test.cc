@@ -212,15 +212,18 @@ TEST(InputChange, AListingChangedWhileItIsScannedCountsAsOneWholeListing) {
         const std::string path = dir.Write("FMS.LST", kListing);
         LastWrittenLongAgo(path);
         ChangingHostCalls calls(path, change, at);
-        ScanRun run(calls, path);
-        const int failure = run.Scan(options);
         SCOPED_TRACE("changed from read " + std::to_string(at) + " on");
-        ASSERT_EQ(failure, 0) << run.detail;
-        const std::vector<double> counts = run.Counts();
-        EXPECT_TRUE(counts == before || counts == after);
-        new_counts += counts == after;
-        old_counts += counts == before;
-        EXPECT_LE(run.clock.waits.size(), change.steps.size());
+        {
+          ScanRun run(calls, path);
+          const int failure = run.Scan(options);
+          ASSERT_EQ(failure, 0) << run.detail;
+          const std::vector<double> counts = run.Counts();
+          EXPECT_TRUE(counts == before || counts == after);
+          new_counts += counts == after;
+          old_counts += counts == before;
+          EXPECT_LE(run.clock.waits.size(), change.steps.size());
+        }
+        // The run is over: its file system, which holds the directories it walked, is gone.
         EXPECT_TRUE(calls.still_open().empty());
         if (calls.reads() < at) break;  // the change came after the last read
       }

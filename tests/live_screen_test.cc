@@ -15,21 +15,53 @@
 namespace listgen {
 namespace {
 
-/// The files in memory, noting what the transcript showed when each was opened.
+/// The files in memory, noting what the transcript showed when each was
+/// opened, and what it still held whenever the files were asked anything.
 class WatchedFiles : public testing::MemoryFileSystem {
  public:
   explicit WatchedFiles(const testing::SentOutput& out) : out_(out) {}
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     shown_at_open.push_back({path, out_.sent});
+    Asked("open " + path);
     return MemoryFileSystem::OpenForReading(path);
   }
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
     shown_at_open.push_back({path, out_.sent});
-    return MemoryFileSystem::OpenForReplacing(path);
+    Asked("replace " + path);
+    return std::make_unique<WatchedOutput>(MemoryFileSystem::OpenForReplacing(path), *this, path);
+  }
+  HostFile Locate(const std::string& path) override {
+    Asked("locate " + path);
+    return MemoryFileSystem::Locate(path);
+  }
+  std::string FindFirstFile(const std::string& pattern) override {
+    Asked("search " + pattern);
+    return MemoryFileSystem::FindFirstFile(pattern);
   }
   std::vector<std::pair<std::string, std::string>> shown_at_open;
+  /// What was asked of the files, and what the transcript held back then.
+  std::vector<std::pair<std::string, std::string>> held_when_asked;
 
  private:
+  /// The bulletin, noting what was held back when it is committed.
+  class WatchedOutput : public OutputFile {
+   public:
+    WatchedOutput(std::unique_ptr<OutputFile> file, WatchedFiles& files, std::string path)
+        : file_(std::move(file)), files_(files), path_(std::move(path)) {}
+    void Write(std::string_view bytes) override { file_->Write(bytes); }
+    void Commit() override {
+      files_.Asked("commit " + path_);
+      file_->Commit();
+    }
+
+   private:
+    std::unique_ptr<OutputFile> file_;
+    WatchedFiles& files_;
+    std::string path_;
+  };
+
+  void Asked(const std::string& what) { held_when_asked.push_back({what, out_.pending}); }
+
   const testing::SentOutput& out_;
 };
 
@@ -57,20 +89,25 @@ class FatallyFailingFiles : public WatchedFiles {
   }
 };
 
+/// A run of the configuration file `config`, which names `catdir` as the
+/// category list; CATS.LST holds `cats`. The clock stands still, so that
+/// only the flushes the run asks for send the transcript on.
 template <typename Files = WatchedFiles>
 struct WatchedRun {
-  WatchedRun(const std::string& cats) : files(out), errors(out) {
-    files.Add("BOARD.CFG",
-              testing::CrLfLines({"CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"}));
+  explicit WatchedRun(const std::string& cats, const std::string& config = "BOARD.CFG",
+                      const std::string& catdir = "CATS.LST")
+      : files(out), errors(out) {
+    files.Add(config, testing::CrLfLines(
+                          {"CATDIR " + catdir, "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"}));
     files.Add("CATS.LST", cats);
     files.Add("FMS.LST", "DOOM.ZIP         1000 01-02-93 A game GAM\r\n");
-    status = RunListgen({"listgen", "BOARD.CFG"}, Platform{console, files, clock, &errors});
+    status = RunListgen({"listgen", config}, Platform{console, files, clock, &errors});
   }
   testing::SentOutput out;
-  std::unique_ptr<Display> display = MakeTranscriptDisplay(out);
+  testing::FixedClock clock{{1995, 3, 15}};
+  std::unique_ptr<Display> display = MakeTranscriptDisplay(out, clock);
   Console console{25, display.get()};
   Files files;
-  testing::FixedClock clock{{1995, 3, 15}};
   WatchedErrors errors;
   int status = -1;
 };
@@ -95,6 +132,28 @@ TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
   EXPECT_EQ(opened[3].first, "FMS.LST") << "the second look at the listing";
   EXPECT_EQ(opened[4].first, "BULLETIN.TXT");
   EXPECT_TRUE(run.errors.lines.empty()) << "a clean run writes nothing to the error stream";
+}
+
+TEST(LiveScreen, NoWholeLineIsHeldBackWhenTheFilesAreAskedAnything) {
+  struct Case {
+    const char* what;
+    WatchedRun<> run;
+    const char* asked;  // one of the calls that must find nothing held
+  };
+  const Case cases[] = {
+      {"a whole run", WatchedRun<>("1,GAM,Games\r\n"), "commit BULLETIN.TXT"},
+      {"the entry check finds no category list",
+       WatchedRun<>("1,GAM,Games\r\n", "BOARD\\BOARD.CFG", "NONE.LST"), "locate NONE.LST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool met = false;
+    for (const auto& [asked, held] : c.run.files.held_when_asked) {
+      EXPECT_EQ(held.find('\n'), std::string::npos) << asked << " with " << held << " held";
+      met = met || asked == c.asked;
+    }
+    EXPECT_TRUE(met) << c.asked;
+  }
 }
 
 TEST(LiveScreen, TheErrorStreamFollowsTheCompleteScreen) {

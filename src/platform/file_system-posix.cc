@@ -18,6 +18,7 @@
 #include "foundation/text.h"
 #include "platform/board_path.h"
 #include "platform/file_system.h"
+#include "platform/file_times-posix.h"
 #include "platform/host_calls-posix.h"
 #include "platform/path_failures.h"
 #include "platform/path_walk-posix.h"
@@ -91,25 +92,11 @@ class PosixInputFile : public InputFile, public PositionalInput {
   /// includes a tick.
   static std::chrono::nanoseconds UntilSettled(const struct stat& info) {
     using std::chrono::nanoseconds;
-    constexpr std::int64_t kWholeSeconds = 2'000'000'000;
     constexpr std::int64_t kLongestTick = 10'000'000;
-    const std::int64_t grain =
-        info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0 ? kWholeSeconds : 0;
-    timespec now{};
-    timespec tick{};
-    clock_gettime(kFileTimeClock, &now);
-    clock_getres(kFileTimeClock, &tick);
-    const std::int64_t latest = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
-    const std::int64_t remaining = latest + grain + 1 - Nanoseconds(now);
-    if (remaining <= 0 || remaining > grain + kLongestTick) return nanoseconds::zero();
-    return nanoseconds(remaining + std::min(Nanoseconds(tick), kLongestTick));
+    const std::int64_t remaining = NanosecondsUntilSettled(info);
+    if (remaining <= 0 || remaining > TimeGrainOf(info) + kLongestTick) return nanoseconds::zero();
+    return nanoseconds(remaining + std::min(FileTimeTick(), kLongestTick));
   }
-
-#ifdef CLOCK_REALTIME_COARSE
-  static constexpr clockid_t kFileTimeClock = CLOCK_REALTIME_COARSE;  // as the kernel takes them
-#else
-  static constexpr clockid_t kFileTimeClock = CLOCK_REALTIME;
-#endif
 
   template <typename Call>
   static std::size_t Retried(Call&& call) {
@@ -154,7 +141,12 @@ class PosixFileSystem : public FileSystem {
     // The check names the failures as a dry run names them. The open looks
     // at the file again, as it may have changed since.
     CheckPosixReplacement(calls_, place);
-    return OpenPosixReplacement(calls_, std::move(place));
+    // A directory that cannot be listed shows no temporary to remove.
+    int error = 0;
+    const std::vector<std::string>* listed = walk_.Names(place.directory, error);
+    const std::vector<std::string> names = listed != nullptr ? *listed : std::vector<std::string>();
+    walk_.WritesIn(place.directory);  // the temporary, the sweep and the rename
+    return OpenPosixReplacement(calls_, std::move(place), names);
   }
 
   void CheckReplacing(const std::string& path) override {
@@ -218,7 +210,7 @@ class PosixFileSystem : public FileSystem {
   /// The identity of the file at `place`; none when nothing has its name.
   std::optional<FileIdentity> IdentityAt(const Place& place) {
     struct stat info {};
-    if (calls_.LstatAt(place.directory.fd.get(), place.name.c_str(), &info) != 0) {
+    if (calls_.LstatAt(place.directory.fd(), place.name.c_str(), &info) != 0) {
       return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
@@ -236,17 +228,18 @@ class PosixFileSystem : public FileSystem {
   /// The upper-cased code page 437 form of the first regular file whose
   /// name matches `pattern`; the exact name wins.
   std::string FirstMatchingFile(const WalkedDirectory& directory, const std::string& pattern) {
-    std::vector<std::string> names;
-    if (calls_.ListDirectoryAt(directory.fd.get(), names) != 0) return {};
+    int error = 0;
+    const std::vector<std::string>* names = walk_.Names(directory, error);
+    if (names == nullptr) return {};
     const std::string wanted = UpperCase(pattern);
     std::string first;
-    for (const std::string& entry : names) {
+    for (const std::string& entry : *names) {
       if (entry.front() == '.' || HasWildcard(entry)) continue;
       const std::string board_name = BoardFormOf(entry);
       if (!WildcardMatch(wanted, UpperCase(board_name))) continue;
       // Only the type counts here: a link is judged when it is opened.
       struct stat info {};
-      if (calls_.StatAt(directory.fd.get(), entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      if (calls_.StatAt(directory.fd(), entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         continue;
       }
       if (board_name == pattern) return UpperCase(board_name);

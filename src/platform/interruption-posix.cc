@@ -118,12 +118,20 @@ void ArmInterruption(int terminal, std::string_view restore) {
 
 void WriteUnbuffered(int fd, std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.size()); }
 
+// The output stream calls these at every character drawn, and the handler
+// that reads what they store runs on the same thread: fences that keep the
+// compiler from moving the stores past the bytes are all the order it needs.
 void PublishPendingOutput(const char* bytes, std::size_t size) {
-  prepared.pending_size = size;
-  prepared.pending = size == 0 ? nullptr : bytes;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  prepared.pending_size.store(size, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  prepared.pending.store(size == 0 ? nullptr : bytes, std::memory_order_relaxed);
 }
 
-void WithdrawPendingOutput() { prepared.pending = nullptr; }
+void WithdrawPendingOutput() {
+  prepared.pending.store(nullptr, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 TerminationSignalsHeld::TerminationSignalsHeld() {
   if (prepared.hold_depth++ > 0) return;

@@ -4,8 +4,10 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,11 @@ bool MatchesCaseBlindly(const std::string& entry, const std::string& wanted_uppe
   return !board_form.empty() && UpperCase(board_form) == wanted_upper;
 }
 
+/// The directory open as `fd`, reached by `path`, shared by whoever takes it.
+WalkedDirectory Held(Descriptor fd, std::string path, const struct stat& info) {
+  return WalkedDirectory{std::make_shared<const Descriptor>(std::move(fd)), std::move(path), info};
+}
+
 std::string NamesList(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names) {
@@ -65,19 +72,6 @@ std::string NamesList(const std::vector<std::string>& names) {
 }
 
 }  // namespace
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    calls_ = other.calls_;
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void Descriptor::Reset() {
-  if (fd_ >= 0) calls_->Close(std::exchange(fd_, -1));
-}
 
 std::string Place::Path() const { return Join(directory.path, name); }
 
@@ -119,46 +113,51 @@ WalkedDirectory PathWalk::Directories(const BoardPath& parts) {
 std::optional<std::string> PathWalk::BoardMatch(const WalkedDirectory& directory,
                                                 const std::string& name) {
   if (name == "." || name == "..") return name;
+  const BoardMatches* known = known_.Matches(directory, name);
+  const BoardMatches matches = known != nullptr ? *known : Match(directory, name);
+  if (matches.names.size() > 1) {
+    warnings_.push_back(std::to_string(matches.names.size()) + " names in " +
+                        ShownDirectory(directory.path) + " match " + Printable(name) +
+                        " but for case (" + NamesList(matches.names) + "); " +
+                        PrintableHostText(*matches.taken) + " is taken");
+  }
+  return matches.taken;
+}
+
+BoardMatches PathWalk::Match(const WalkedDirectory& directory, const std::string& name) {
+  int error = 0;
+  const std::vector<std::string>* names = known_.Names(directory, error);
   std::optional<std::string> exact;
   std::vector<std::string> spellings = {name};
   if (std::string utf8 = NameToUtf8(name); utf8 != name && utf8.size() <= NAME_MAX) {
     spellings.push_back(std::move(utf8));
   }
   for (const std::string& spelling : spellings) {
-    struct stat info {};
-    if (calls_.LstatAt(directory.fd.get(), spelling.c_str(), &info) == 0) {
+    if (Holds(directory, spelling, names)) {
       exact = spelling;
       break;
     }
-    if (errno != ENOENT) RaiseErrno(errno);
   }
-  std::vector<std::string> names;
-  if (int error = calls_.ListDirectoryAt(directory.fd.get(), names); error != 0) {
-    if (exact) return exact;  // a directory that may be searched but not listed
+  if (names == nullptr) {
+    if (exact) return BoardMatches{{}, exact};  // a directory that may be searched but not listed
     RaiseErrno(error);
   }
+  BoardMatches matches;
   const std::string wanted = UpperCase(name);
-  std::vector<std::string> matches;
-  for (const std::string& entry : names) {
-    if (MatchesCaseBlindly(entry, wanted)) matches.push_back(entry);
+  for (const std::string& entry : *names) {
+    if (MatchesCaseBlindly(entry, wanted)) matches.names.push_back(entry);
   }
-  if (matches.empty()) return exact;
-  const std::string taken = exact.value_or(matches.front());
-  if (matches.size() > 1) {
-    warnings_.push_back(std::to_string(matches.size()) + " names in " +
-                        ShownDirectory(directory.path) + " match " + Printable(name) +
-                        " but for case (" + NamesList(matches) + "); " + PrintableHostText(taken) +
-                        " is taken");
-  }
-  return taken;
+  matches.taken = matches.names.empty() ? exact : exact.value_or(matches.names.front());
+  known_.Matched(directory, name, matches);
+  return matches;
 }
 
 Descriptor PathWalk::OpenFile(const WalkedDirectory& directory, const std::string& name,
                               int flags) {
-  int fd = calls_.OpenAt(directory.fd.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
+  int fd = calls_.OpenAt(directory.fd(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd >= 0) return Descriptor(calls_, fd);
   if (errno != ELOOP) RaiseErrno(errno);
-  Descriptor link = OpenAt(directory.fd.get(), name.c_str(), kPathFlags);
+  Descriptor link = OpenAt(directory.fd(), name.c_str(), kPathFlags);
   const struct stat link_info = StatOf(link);
   if (!S_ISLNK(link_info.st_mode)) RaiseErrno(ELOOP);
   Place target = LinkTarget(directory, link);
@@ -170,19 +169,18 @@ Descriptor PathWalk::OpenFile(const WalkedDirectory& directory, const std::strin
 
 Place PathWalk::Locate(Place place) {
   struct stat info {};
-  if (calls_.LstatAt(place.directory.fd.get(), place.name.c_str(), &info) != 0) {
+  if (calls_.LstatAt(place.directory.fd(), place.name.c_str(), &info) != 0) {
     if (errno == ENOENT) return place;
     RaiseErrno(errno);
   }
   if (!S_ISLNK(info.st_mode)) return place;
-  Descriptor link = OpenAt(place.directory.fd.get(), place.name.c_str(), kPathFlags);
+  Descriptor link = OpenAt(place.directory.fd(), place.name.c_str(), kPathFlags);
   const struct stat link_info = StatOf(link);
   if (!S_ISLNK(link_info.st_mode)) return place;  // replaced since: what is there now counts
   const std::string link_path = place.Path();
   Place target = Locate(LinkTarget(place.directory, link));
   struct stat target_info {};
-  const bool exists =
-      calls_.LstatAt(target.directory.fd.get(), target.name.c_str(), &target_info) == 0;
+  const bool exists = calls_.LstatAt(target.directory.fd(), target.name.c_str(), &target_info) == 0;
   if (!exists && errno != ENOENT) RaiseErrno(errno);
   CheckLinkRule(link_info, link_path, exists ? &target_info : nullptr, target.Path());
   return target;
@@ -196,8 +194,7 @@ WalkedDirectory PathWalk::HostDirectories(const WalkedDirectory& from, std::stri
 Place PathWalk::SplitHostPath(const WalkedDirectory& from, std::string_view text) {
   const std::vector<std::string_view> parts = HostComponents(text);
   const bool absolute = !text.empty() && text.front() == '/';
-  WalkedDirectory directory =
-      absolute ? Start(true) : WalkedDirectory{OpenAt(from.fd.get(), ".", kPathFlags), from.path};
+  WalkedDirectory directory = absolute ? Start(true) : from;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     directory = Enter(directory, std::string(parts[i]));
   }
@@ -205,15 +202,22 @@ Place PathWalk::SplitHostPath(const WalkedDirectory& from, std::string_view text
 }
 
 WalkedDirectory PathWalk::Enter(const WalkedDirectory& directory, const std::string& name) {
-  Descriptor entry = OpenAt(directory.fd.get(), name.c_str(), kPathFlags);
-  const struct stat info = StatOf(entry);
   const std::string path = Join(directory.path, name);
-  if (S_ISDIR(info.st_mode)) return WalkedDirectory{std::move(entry), path};
+  if (std::optional<WalkedDirectory> known = known_.Reenter(&directory, name)) {
+    known->path = path;
+    return *std::move(known);
+  }
+  Descriptor entry = OpenAt(directory.fd(), name.c_str(), kPathFlags);
+  const struct stat info = StatOf(entry);
+  if (S_ISDIR(info.st_mode)) {
+    WalkedDirectory reached = Held(std::move(entry), path, info);
+    known_.Entered(&directory, name, reached);
+    return reached;
+  }
   if (!S_ISLNK(info.st_mode)) RaiseErrno(ENOTDIR);
   Place target = LinkTarget(directory, entry);
   WalkedDirectory reached = Enter(target.directory, target.name);
-  const struct stat reached_info = StatOf(reached.fd);
-  CheckLinkRule(info, path, &reached_info, reached.path);
+  CheckLinkRule(info, path, &reached.info, reached.path);
   reached.path = path;  // messages name the path as the setting led to it
   return reached;
 }
@@ -253,6 +257,17 @@ Descriptor PathWalk::OpenAt(int directory, const char* name, int flags) {
   return Descriptor(calls_, fd);
 }
 
+bool PathWalk::Holds(const WalkedDirectory& directory, const std::string& spelling,
+                     const std::vector<std::string>* names) {
+  if (names != nullptr && std::binary_search(names->begin(), names->end(), spelling)) return true;
+  // A name the listing lacks may still stand there on a file system that
+  // ignores case, and a name too long for it is refused as the host refuses it.
+  struct stat info {};
+  if (calls_.LstatAt(directory.fd(), spelling.c_str(), &info) == 0) return true;
+  if (errno != ENOENT) RaiseErrno(errno);
+  return false;
+}
+
 struct stat PathWalk::StatOf(const Descriptor& fd) {
   struct stat info {};
   if (calls_.Fstat(fd.get(), &info) != 0) RaiseErrno(errno);
@@ -260,8 +275,15 @@ struct stat PathWalk::StatOf(const Descriptor& fd) {
 }
 
 WalkedDirectory PathWalk::Start(bool absolute) {
-  return WalkedDirectory{OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC),
-                         absolute ? "/" : ""};
+  const std::string name = absolute ? "/" : ".";
+  if (std::optional<WalkedDirectory> known = known_.Reenter(nullptr, name)) {
+    return *std::move(known);
+  }
+  Descriptor fd = OpenAt(AT_FDCWD, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const struct stat info = StatOf(fd);
+  WalkedDirectory start = Held(std::move(fd), absolute ? "/" : "", info);
+  known_.Entered(nullptr, name, start);
+  return start;
 }
 
 /// The directory that LISTGEN_DRIVE_<letter> names, walked like any other.

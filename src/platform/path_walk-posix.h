@@ -6,41 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/board_path.h"
 #include "platform/host_calls-posix.h"
+#include "platform/known_directories-posix.h"
+#include "platform/walked_directory-posix.h"
 
 namespace listgen {
-
-/// A descriptor that is closed through the host calls when destroyed.
-class Descriptor {
- public:
-  Descriptor() = default;
-  Descriptor(HostCalls& calls, int fd) : calls_(&calls), fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept
-      : calls_(other.calls_), fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Reset(); }
-
-  int get() const { return fd_; }
-
- private:
-  void Reset();
-
-  HostCalls* calls_ = nullptr;
-  int fd_ = -1;
-};
-
-/// A directory held open by the walk, and the host path it was reached by,
-/// for messages.
-struct WalkedDirectory {
-  Descriptor fd;
-  std::string path;
-};
 
 /// A name in a directory held open by the walk.
 struct Place {
@@ -54,11 +27,14 @@ struct Place {
 /// nothing looked at by path is opened again by that path. Each symbolic link
 /// met on the way is read through a descriptor of its own and followed under
 /// the link rule: only when the runner owns it, or when its owner also owns
-/// what it points to. Otherwise the walk raises 70.
+/// what it points to. Otherwise the walk raises 70. What it learns of the
+/// directories it walks serves the later walks of the run, each piece
+/// checked before it is used again (see KnownDirectories); a link is
+/// followed afresh each time it is met.
 class PathWalk {
  public:
   PathWalk(HostCalls& calls, std::vector<std::string>& warnings)
-      : calls_(calls), warnings_(warnings) {}
+      : calls_(calls), warnings_(warnings), known_(calls) {}
 
   /// The directory that the directories of a board path name, each matched
   /// as BoardMatch matches it. Raises 76 for one that is missing, 68 for a
@@ -70,6 +46,16 @@ class PathWalk {
   /// name order that equals either of them but for case. Warns when several
   /// entries match. nullopt when none does.
   std::optional<std::string> BoardMatch(const WalkedDirectory& directory, const std::string& name);
+
+  /// The names in `directory` but "." and "..", sorted; nullptr, with the
+  /// errno in `error`, when it cannot be listed. Valid until the next listing.
+  const std::vector<std::string>* Names(const WalkedDirectory& directory, int& error) {
+    return known_.Names(directory, error);
+  }
+
+  /// The run makes, renames or removes names in `directory` from now on: it
+  /// is listed afresh at every use.
+  void WritesIn(const WalkedDirectory& directory) { known_.WritesIn(directory); }
 
   /// Opens `name` in `directory` with `flags`. A link in its place is
   /// followed under the link rule.
@@ -94,6 +80,12 @@ class PathWalk {
                      const struct stat* target, const std::string& target_path);
   /// Counts one more link followed in this resolution; raises 64 past the host's limit.
   void CountLink();
+  /// What the board name `name` stands for in `directory`, as BoardMatch tells.
+  BoardMatches Match(const WalkedDirectory& directory, const std::string& name);
+  /// True when the name `spelling` stands in `directory`, as its listing
+  /// `names` (nullptr: none) or else the host shows.
+  bool Holds(const WalkedDirectory& directory, const std::string& spelling,
+             const std::vector<std::string>* names);
   Descriptor OpenAt(int directory, const char* name, int flags);
   struct stat StatOf(const Descriptor& fd);
   WalkedDirectory Start(bool absolute);
@@ -101,6 +93,7 @@ class PathWalk {
 
   HostCalls& calls_;
   std::vector<std::string>& warnings_;
+  KnownDirectories known_;
   int links_followed_ = 0;
 };
 

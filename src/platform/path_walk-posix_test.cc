@@ -9,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "board_fixture.h"
 #include "error_raised_by.h"
 #include "hooked_host_calls.h"
+#include "platform/file_times-posix.h"
 #include "test_support.h"
 
 namespace listgen {
@@ -286,6 +292,193 @@ TEST_F(SharedDirectories, ABulletinSwappedBetweenAPipeAndALinkAtAnyCallIsNeither
   char byte;
   EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe was written";
   ::close(reader);
+}
+
+// --- what a run learns of its directories -----------------------------------
+
+/// Returns once a change to `directory` would give it other times, as it
+/// does for a board that nobody changed in the last moments.
+void WaitUntilSettled(const fs::path& directory) {
+  for (;;) {
+    struct stat info {};
+    ASSERT_EQ(::stat(directory.c_str(), &info), 0);
+    const std::int64_t remaining = NanosecondsUntilSettled(info);
+    if (remaining <= 0) return;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(remaining + FileTimeTick()));
+  }
+}
+
+/// The host's calls, noting each directory entered and each listed, by the
+/// host path of the directory they start from.
+class WatchingHostCalls : public HostCalls {
+ public:
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    if ((flags & O_PATH) != 0) entered.push_back(Where(directory) + "/" + path);
+    return HostCalls::OpenAt(directory, path, flags, mode);
+  }
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
+    listed.push_back(Where(directory));
+    return HostCalls::ListDirectoryAt(directory, names);
+  }
+  std::vector<std::string> entered;
+  std::vector<std::string> listed;
+
+ private:
+  static std::string Where(int directory) {
+    if (directory == AT_FDCWD) return "cwd";
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(directory)).string();
+  }
+};
+
+/// The first bytes of the file at `path`, or the error that opening it raised.
+std::string ReadAll(FileSystem& files, const std::string& path) {
+  try {
+    std::string text(64, '\0');
+    text.resize(files.OpenForReading(path)->Read(text.data(), text.size()));
+    return text;
+  } catch (const Failure& failure) {
+    return "error " + std::to_string(failure.number());
+  }
+}
+
+void Replace(FileSystem& files, const std::string& path, const std::string& bytes) {
+  auto out = files.OpenForReplacing(path);
+  out->Write(bytes);
+  out->Commit();
+}
+
+TEST(RunMemory, EachDirectoryIsEnteredAndListedOncePerRun) {
+  testing::Board board(
+      "1,UTL,Utilities\r\n", testing::ListingLines("UTL", 3, 300),
+      {"CATDIR DATA\\CATS.LST", "FMSDIR DATA\\FMS.LST", "OUTPUTFILE DATA\\BULLETIN.TXT"});
+  const fs::path data = board.dir().path() / "data";
+  fs::create_directory(data);
+  fs::rename(board.Path("CATS.LST"), data / "CATS.LST");
+  fs::rename(board.Path("FMS.LST"), data / "FMS.LST");
+  board.dir().Write("data/BULLETIN.TXT", "the last good bulletin\r\n");
+  WaitUntilSettled(board.dir().path());
+  WaitUntilSettled(data);
+  WatchingHostCalls calls;
+  ASSERT_EQ(board.Run(calls).status, 0);
+  const std::string top = fs::canonical(board.dir().path()).string();
+  EXPECT_EQ(calls.entered, (std::vector<std::string>{"cwd/.", top + "/data"}));
+  EXPECT_EQ(calls.listed, (std::vector<std::string>{top, top + "/data"}));
+  EXPECT_NE(board.dir().Read("data/BULLETIN.TXT"), "the last good bulletin\r\n");
+}
+
+TEST(RunMemory, ADirectorySwappedSinceItWasWalkedIsWalkedAfresh) {
+  TempDir dir;
+  dir.Write("board/CATS.LST", "the old board's");
+  dir.Write("next/CATS.LST", "the new board's");
+  WaitUntilSettled(dir.path());
+  auto files = MakePosixFileSystem(RealHostCalls());
+  const std::string board = dir.path().string() + "/BOARD/";
+  EXPECT_EQ(ReadAll(*files, board + "CATS.LST"), "the old board's");
+  Exchange(dir.path() / "board", dir.path() / "next");
+  EXPECT_EQ(ReadAll(*files, board + "CATS.LST"), "the new board's");
+  EXPECT_EQ(files->FindFirstFile(board + "CATS.LST"), "CATS.LST");
+  Replace(*files, board + "BULLETIN.TXT", "the new bulletin\r\n");
+  EXPECT_TRUE(dir.Exists("board/BULLETIN.TXT"));
+  EXPECT_FALSE(dir.Exists("next/BULLETIN.TXT")) << "written into the directory walked before";
+}
+
+TEST_F(SharedDirectories, ADirectorySwappedForALinkSinceItWasWalkedIsJudgedByTheLinkRule) {
+  fs::create_directories(other_ / "d" / "BULLETS");
+  dir_.Write("other/d/BULLETS/CATS.LST", "the board's");
+  HandToOther(other_ / "d" / "BULLETS");
+  HandToOther(other_ / "d" / "BULLETS" / "CATS.LST");
+  PlantLink(victim_, other_ / "swap");
+  WaitUntilSettled(other_);
+  WaitUntilSettled(other_ / "d");
+  const auto before = Snapshot(victim_);
+  const std::string bullets = other_.string() + "/D/BULLETS/";
+  EXPECT_EQ(ReadAll(*files_, bullets + "CATS.LST"), "the board's");
+  Exchange(other_ / "d" / "BULLETS", other_ / "swap");
+  EXPECT_EQ(ErrorRaisedBy([&] { Replace(bullets + "BULLETIN.TXT"); }), kPermissionDenied);
+  EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(bullets + "SECRET"); }), kPermissionDenied);
+  EXPECT_EQ(Snapshot(victim_), before);
+  EXPECT_FALSE(fs::exists(other_ / "swap" / "BULLETIN.TXT"))
+      << "written into the directory walked before";
+}
+
+TEST(RunMemory, AListingIsNotUsedOnceItsDirectoryChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&, FileSystem&)> change;
+    std::function<void(const TempDir&, FileSystem&)> check;
+  };
+  const auto board = [](const TempDir& dir) { return dir.path().string() + "/BOARD/"; };
+  const Case cases[] = {
+      {"a name renamed to another case",
+       [](const TempDir& dir, FileSystem&) {
+         fs::rename(dir.path() / "board" / "cats.lst", dir.path() / "board" / "Cats.Lst");
+       },
+       [&](const TempDir& dir, FileSystem& files) {
+         EXPECT_EQ(ReadAll(files, board(dir) + "CATS.LST"), "the categories");
+         EXPECT_EQ(files.FindFirstFile(board(dir) + "CATS.LST"), "CATS.LST");
+       }},
+      {"the exact name made beside a case twin",
+       [](const TempDir& dir, FileSystem&) { dir.Write("board/CATS.LST", "the exact one"); },
+       [&](const TempDir& dir, FileSystem& files) {
+         EXPECT_EQ(ReadAll(files, board(dir) + "CATS.LST"), "the exact one");
+         EXPECT_EQ(files.TakeWarnings().size(), 1u) << "the twins are named";
+       }},
+      {"a dead run's temporary left since",
+       [](const TempDir& dir, FileSystem&) {
+         dir.Write("board/.listgen-Dead01.tmp", "half a bulletin");
+       },
+       [&](const TempDir& dir, FileSystem& files) {
+         EXPECT_EQ(ErrorRaisedBy([&] { Replace(files, board(dir) + "BULLETIN.TXT", "new\r\n"); }),
+                   0);
+         EXPECT_FALSE(dir.Exists("board/.listgen-Dead01.tmp"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("board/cats.lst", "the categories");
+    WaitUntilSettled(dir.path() / "board");
+    auto files = MakePosixFileSystem(RealHostCalls());
+    EXPECT_EQ(files->FindFirstFile(board(dir) + "CATS.LST"), "CATS.LST");
+    EXPECT_EQ(ReadAll(*files, board(dir) + "CATS.LST"), "the categories");
+    c.change(dir, *files);
+    c.check(dir, *files);
+  }
+}
+
+/// The host's calls, but every directory shows the same times whatever is
+/// done in it, as within one tick of the host's clock.
+class StillDirectoryTimes : public HostCalls {
+ public:
+  int Fstat(int fd, struct stat* info) override { return Still(HostCalls::Fstat(fd, info), info); }
+  int LstatAt(int directory, const char* name, struct stat* info) override {
+    return Still(HostCalls::LstatAt(directory, name, info), info);
+  }
+
+ private:
+  static int Still(int result, struct stat* info) {
+    if (result == 0 && S_ISDIR(info->st_mode)) info->st_mtim = info->st_ctim = timespec{};
+    return result;
+  }
+};
+
+TEST(RunMemory, WhatTheRunWritesInADirectoryIsSeenWhateverItsTimesShow) {
+  TempDir dir;
+  dir.Write("board/CATS.LST", "the categories");
+  StillDirectoryTimes calls;
+  auto files = MakePosixFileSystem(calls);
+  const std::string board = dir.path().string() + "/BOARD/";
+  EXPECT_EQ(files->FindFirstFile(board + "NEW.TXT"), "");
+  Replace(*files, board + "NEW.TXT", "the new bulletin\r\n");
+  EXPECT_EQ(files->FindFirstFile(board + "NEW.TXT"), "NEW.TXT");
+  EXPECT_EQ(ReadAll(*files, board + "NEW.TXT"), "the new bulletin\r\n");
+  Replace(*files, board + "NEW.TXT", "the next bulletin\r\n");
+  EXPECT_EQ(dir.Read("board/NEW.TXT"), "the next bulletin\r\n");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "board")) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"CATS.LST", "NEW.TXT"}));
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ bool IsTemporaryName(std::string_view name) {
 }
 
 /// Removes the temporaries that runs of this user which died left in
-/// `directory`: regular files of the runner whose lock is free. Whatever
-/// cannot be removed stays for a later run; another user's file stays always.
-void RemoveStaleTemporaries(HostCalls& calls, int directory) {
-  std::vector<std::string> names;
-  if (calls.ListDirectoryAt(directory, names) != 0) return;
+/// `directory`, which holds `names`: regular files of the runner whose lock
+/// is free. Whatever cannot be removed stays for a later run; another user's
+/// file stays always.
+void RemoveStaleTemporaries(HostCalls& calls, int directory,
+                            const std::vector<std::string>& names) {
   const uid_t runner = calls.EffectiveUser();
   for (const std::string& name : names) {
     if (!IsTemporaryName(name)) continue;
@@ -144,7 +144,7 @@ class PosixOutputFile : public OutputFile {
  public:
   /// Opens the directory that holds the bulletin, which every route works in.
   PosixOutputFile(HostCalls& calls, Place place) : calls_(calls), name_(std::move(place.name)) {
-    directory_ = calls_.OpenAt(place.directory.fd.get(), ".",
+    directory_ = calls_.OpenAt(place.directory.fd(), ".",
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (directory_ < 0) RaiseErrno(errno);
   }
@@ -193,10 +193,10 @@ class PosixOutputFile : public OutputFile {
   }
 
   /// Creates the locked temporary beside the bulletin, first removing the
-  /// ones dead runs left there; 0, or the errno of a creation refused.
-  int OpenTemporary() {
+  /// ones dead runs left among `names`; 0, or the errno of a creation refused.
+  int OpenTemporary(const std::vector<std::string>& names) {
     route_ = Route::kRename;
-    RemoveStaleTemporaries(calls_, directory_);
+    RemoveStaleTemporaries(calls_, directory_, names);
     for (;;) {
       temporary_.assign(kTemporaryPrefix)
           .append(kTemporaryRandomLength, 'X')
@@ -390,7 +390,8 @@ class PosixOutputFile : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) {
+std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place,
+                                                 const std::vector<std::string>& names) {
   auto file = std::make_unique<PosixOutputFile>(calls, std::move(place));
   struct stat info {};
   const bool exists = file->LookAtTarget(info);
@@ -399,7 +400,7 @@ std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) 
     file->OpenDevice();
   } else if (exists && WrittenWhereItIs(info)) {  // NOLINT(bugprone-branch-clone)
     file->OpenInPlace();  // as for a directory that refuses the temporary, below
-  } else if (int error = file->OpenTemporary(); error == 0) {
+  } else if (int error = file->OpenTemporary(names); error == 0) {
     file->KeepOwnerAndMode(exists ? &info : nullptr);
   } else if (exists && DeniedByDirectory(error)) {
     file->OpenInPlace();
@@ -410,7 +411,7 @@ std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place) 
 }
 
 void CheckPosixReplacement(HostCalls& calls, const Place& place) {
-  const int directory = place.directory.fd.get();
+  const int directory = place.directory.fd();
   const char* name = place.name.c_str();
   struct stat info {};
   const bool exists = calls.LstatAt(directory, name, &info) == 0;

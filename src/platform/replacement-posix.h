@@ -2,6 +2,8 @@
 #define LISTGEN_PLATFORM_REPLACEMENT_POSIX_H_
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/file_system.h"
 #include "platform/host_calls-posix.h"
@@ -12,13 +14,15 @@ namespace listgen {
 /// Opens the file at `place` to be replaced as a whole. Any link in its
 /// place has been followed already. The routes:
 /// - a regular file goes through a locked temporary beside it that is
-///   renamed over it;
+///   renamed over it. The temporaries that dead runs left are first removed
+///   from among `names`, those of its directory;
 /// - it is rewritten in place where a rename would lose what the board knows
 ///   of the file: hard links, a directory that is not writable, a mount point.
 ///   Only a file whose owner owns its directory is rewritten so; otherwise 70;
 /// - a character or block device is written directly;
 /// - a named pipe or a socket is refused with 75 before anything is written.
-std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place);
+std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place,
+                                                 const std::vector<std::string>& names);
 
 /// Raises what OpenPosixReplacement(calls, place) raises before it writes,
 /// as far as the file's type, its owner and the permissions of the file and

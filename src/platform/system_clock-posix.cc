@@ -16,6 +16,7 @@ class PosixClock : public Clock {
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
   void Wait(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace

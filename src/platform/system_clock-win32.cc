@@ -15,6 +15,7 @@ class Win32Clock : public Clock {
     return Date{local.wYear, local.wMonth, local.wDay};
   }
   void Wait(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace

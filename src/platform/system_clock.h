@@ -5,7 +5,7 @@
 
 namespace listgen {
 
-/// The host's local date.
+/// The host's local date and its steady clock.
 Clock& SystemClock();
 
 }  // namespace listgen

@@ -63,7 +63,7 @@ int UsableRows(int fd) {
 
 }  // namespace
 
-StandardOutput OpenStandardOutput() {
+StandardOutput OpenStandardOutput(Clock& clock) {
   StandardOutput out;
   out.stream = std::make_unique<FdOutputStream>(STDOUT_FILENO);
   const char* term = std::getenv("TERM");
@@ -75,9 +75,9 @@ StandardOutput OpenStandardOutput() {
     // A run ended by a signal ends its last row too, so that the shell's
     // word on the signal starts a line of its own.
     out.restore = "\x1b[0m\x1b[?25h\r\n";
-    out.display = MakeVtDisplay(*out.stream, ColourWanted());
+    out.display = MakeVtDisplay(*out.stream, clock, ColourWanted());
   } else {
-    out.display = MakeTranscriptDisplay(*out.stream);
+    out.display = MakeTranscriptDisplay(*out.stream, clock);
   }
   return out;
 }

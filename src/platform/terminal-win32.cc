@@ -114,7 +114,7 @@ class Win32ConsoleDisplay : public Display {
 
 }  // namespace
 
-StandardOutput OpenStandardOutput() {
+StandardOutput OpenStandardOutput(Clock& clock) {
   HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
   StandardOutput out;
   out.stream = std::make_unique<HandleOutputStream>(handle);
@@ -129,7 +129,7 @@ StandardOutput OpenStandardOutput() {
       return out;
     }
   }
-  out.display = MakeTranscriptDisplay(*out.stream);
+  out.display = MakeTranscriptDisplay(*out.stream, clock);
   return out;
 }
 

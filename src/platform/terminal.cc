@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,12 +36,43 @@ class StandardErrorStream : public ErrorStream {
   }
 };
 
+/// What a display has drawn, on its way to `out`: held until the console
+/// asks for it, or until a line end finds it held for kLongestHold.
+class HeldOutput {
+ public:
+  HeldOutput(OutputStream& out, Clock& clock) : out_(out), clock_(clock) {}
+
+  void Write(std::string_view bytes) {
+    if (!holding_) held_since_ = clock_.Now();
+    holding_ = true;
+    out_.Write(bytes);
+  }
+
+  void Flush() {
+    out_.Flush();
+    holding_ = false;
+  }
+
+  /// Sends what is held on once it has waited long enough.
+  void LineEnded() {
+    if (holding_ && clock_.Now() - held_since_ >= kLongestHold) Flush();
+  }
+
+  std::string WriteFailure() const { return out_.WriteFailure(); }
+
+ private:
+  OutputStream& out_;
+  Clock& clock_;
+  bool holding_ = false;
+  std::chrono::steady_clock::time_point held_since_;
+};
+
 /// ANSI colour order of the PC palette's eight base colours.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class VtDisplay : public Display {
  public:
-  VtDisplay(OutputStream& out, bool colour) : out_(out), colour_(colour) {}
+  VtDisplay(OutputStream& out, Clock& clock, bool colour) : out_(out, clock), colour_(colour) {}
 
   void Cleared(const Console& console) override {
     std::string bytes;
@@ -73,7 +105,7 @@ class VtDisplay : public Display {
     cursor_known_ = false;
   }
 
-  void LineEnded(const Console&) override { out_.Flush(); }
+  void LineEnded(const Console&) override { out_.LineEnded(); }
   void Flush() override { out_.Flush(); }
   void Placed(const Console&, int, int) override {}
   std::string WriteFailure() const override { return out_.WriteFailure(); }
@@ -109,7 +141,7 @@ class VtDisplay : public Display {
     background_ = background;
   }
 
-  OutputStream& out_;
+  HeldOutput out_;
   bool colour_;
   bool cursor_known_ = false;
   int cursor_row_ = 0;
@@ -120,7 +152,7 @@ class VtDisplay : public Display {
 
 class TranscriptDisplay : public Display {
  public:
-  explicit TranscriptDisplay(OutputStream& out) : out_(out) {}
+  TranscriptDisplay(OutputStream& out, Clock& clock) : out_(out, clock) {}
 
   void Cleared(const Console&) override { BreakLine(); }
 
@@ -136,7 +168,7 @@ class TranscriptDisplay : public Display {
 
   void LineEnded(const Console&) override {
     out_.Write("\n");
-    out_.Flush();
+    out_.LineEnded();
     line_has_text_ = false;
     pending_spaces_ = 0;
   }
@@ -151,7 +183,8 @@ class TranscriptDisplay : public Display {
     if (!line_has_text_) pending_spaces_ = console.column() - 1;
   }
 
-  void Beeped() override {}
+  /// No bell in a transcript, but the error report that beeps is sent on.
+  void Beeped() override { out_.Flush(); }
   void Flush() override { out_.Flush(); }
   std::string WriteFailure() const override { return out_.WriteFailure(); }
 
@@ -167,7 +200,7 @@ class TranscriptDisplay : public Display {
     pending_spaces_ = 0;
   }
 
-  OutputStream& out_;
+  HeldOutput out_;
   bool line_has_text_ = false;
   int pending_spaces_ = 0;
 };
@@ -184,12 +217,12 @@ bool ColourWanted() {
   return value == nullptr || *value == '\0';
 }
 
-std::unique_ptr<Display> MakeVtDisplay(OutputStream& out, bool colour) {
-  return std::make_unique<VtDisplay>(out, colour);
+std::unique_ptr<Display> MakeVtDisplay(OutputStream& out, Clock& clock, bool colour) {
+  return std::make_unique<VtDisplay>(out, clock, colour);
 }
 
-std::unique_ptr<Display> MakeTranscriptDisplay(OutputStream& out) {
-  return std::make_unique<TranscriptDisplay>(out);
+std::unique_ptr<Display> MakeTranscriptDisplay(OutputStream& out, Clock& clock) {
+  return std::make_unique<TranscriptDisplay>(out, clock);
 }
 
 ErrorStream& StandardError() {

@@ -4,13 +4,15 @@
 #include <memory>
 #include <string_view>
 
+#include "foundation/clock.h"
 #include "foundation/console.h"
 #include "foundation/diagnostics.h"
 
 namespace listgen {
 
 /// Bytes on their way to the terminal or the log: held until Flush, which
-/// the displays call at every line end and wherever the console asks.
+/// the displays call wherever the console asks, at the beep and at the end,
+/// and at a line end once what is held has waited kLongestHold.
 class OutputStream {
  public:
   virtual ~OutputStream() = default;
@@ -20,14 +22,19 @@ class OutputStream {
   virtual std::string WriteFailure() const { return {}; }
 };
 
+/// How long what is drawn may be held before the next line end sends it on,
+/// as the display's clock tells. So the screen and a log stay live, and a run
+/// writes its screen in a few writes.
+inline constexpr std::chrono::milliseconds kLongestHold{50};
+
 /// Shows the console on a VT/ANSI terminal: cursor placement, SGR colours
 /// (none when `colour` is false), glyphs as UTF-8, attributes reset at the end.
-std::unique_ptr<Display> MakeVtDisplay(OutputStream& out, bool colour);
+std::unique_ptr<Display> MakeVtDisplay(OutputStream& out, Clock& clock, bool colour);
 
 /// Writes a plain transcript: printed texts and line ends in order, no escape
 /// sequences and no bell. A clear, or a placement onto another row or back on
 /// the same one, starts a new line when the current one holds text.
-std::unique_ptr<Display> MakeTranscriptDisplay(OutputStream& out);
+std::unique_ptr<Display> MakeTranscriptDisplay(OutputStream& out, Clock& clock);
 
 /// The rows the screen gets on a terminal or console window of this size, or
 /// 0 when it is too small to draw on: narrower than the screen, or too low
@@ -49,8 +56,9 @@ struct StandardOutput {
 
 /// Chooses the display: a VT screen on a terminal whose TERM is set and not
 /// "dumb" and that holds the screen (80 columns, 4 rows at least), without
-/// colour when NO_COLOR is set and not empty; else a transcript.
-StandardOutput OpenStandardOutput();
+/// colour when NO_COLOR is set and not empty; else a transcript. `clock`
+/// tells how long its output has been held.
+StandardOutput OpenStandardOutput(Clock& clock);
 
 /// The program's standard error, one write per line.
 ErrorStream& StandardError();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "fixed_clock.h"
 #include "sent_output.h"
 
 namespace listgen {
@@ -33,7 +35,8 @@ TEST(VtDisplay, MapsPcColoursToAnsi) {
   };
   for (const Case& c : cases) {
     StringStream out;
-    auto display = MakeVtDisplay(out, true);
+    testing::FixedClock clock;
+    auto display = MakeVtDisplay(out, clock, true);
     Console console(25, display.get());
     console.SetColour(c.foreground, c.background);
     console.Print("x");
@@ -44,7 +47,8 @@ TEST(VtDisplay, MapsPcColoursToAnsi) {
 
 TEST(VtDisplay, PlacesEachRunAndResetsAttributesAtTheEnd) {
   StringStream out;
-  auto display = MakeVtDisplay(out, true);
+  testing::FixedClock clock;
+  auto display = MakeVtDisplay(out, clock, true);
   Console console(25, display.get());
   console.Clear();
   console.Locate(4, 52);
@@ -58,7 +62,8 @@ TEST(VtDisplay, PlacesEachRunAndResetsAttributesAtTheEnd) {
 
 TEST(VtDisplay, WithoutColourWritesNoSgr) {
   StringStream out;
-  auto display = MakeVtDisplay(out, false);
+  testing::FixedClock clock;
+  auto display = MakeVtDisplay(out, clock, false);
   Console console(25, display.get());
   console.SetColour(15, 4);
   console.Clear();
@@ -70,7 +75,8 @@ TEST(VtDisplay, WithoutColourWritesNoSgr) {
 
 TEST(VtDisplay, ShowsEveryByteAsAGlyphNeverAsAControl) {
   StringStream out;
-  auto display = MakeVtDisplay(out, true);
+  testing::FixedClock clock;
+  auto display = MakeVtDisplay(out, clock, true);
   Console console(25, display.get());
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
@@ -105,7 +111,8 @@ TEST(VtDisplay, ShowsEveryByteAsAGlyphNeverAsAControl) {
 
 TEST(VtDisplay, ScrollRepaintsTheBottomRow) {
   StringStream out;
-  auto display = MakeVtDisplay(out, true);
+  testing::FixedClock clock;
+  auto display = MakeVtDisplay(out, clock, true);
   Console console(3, display.get());
   console.Locate(3, 1);
   console.EndLine();
@@ -166,7 +173,8 @@ TEST(TranscriptDisplay, PrintsTextsAndLineEndsOnly) {
   for (const TranscriptCase& c : cases) {
     SCOPED_TRACE(c.what);
     StringStream out;
-    auto display = MakeTranscriptDisplay(out);
+    testing::FixedClock clock;
+    auto display = MakeTranscriptDisplay(out, clock);
     Console console(25, display.get());
     c.draw(console);
     console.Finish();
@@ -174,23 +182,43 @@ TEST(TranscriptDisplay, PrintsTextsAndLineEndsOnly) {
   }
 }
 
-TEST(Displays, SendEachLineOnAtItsEndAndWhatIsDrawnWhenTheConsoleAsks) {
+TEST(Displays, HoldWhatIsDrawnUntilTheConsoleAsksOrALineEndFindsItHeldLongEnough) {
+  using std::chrono::milliseconds;
   for (bool vt : {true, false}) {
     SCOPED_TRACE(vt ? "VT screen" : "transcript");
     testing::SentOutput out;
-    auto display = vt ? MakeVtDisplay(out, true) : MakeTranscriptDisplay(out);
+    testing::FixedClock clock;
+    auto display = vt ? MakeVtDisplay(out, clock, true) : MakeTranscriptDisplay(out, clock);
     Console console(25, display.get());
     console.Print(" Checking");
-    console.Print(" for valid Entries");
-    EXPECT_EQ(out.flushes, 0) << "nothing is sent a character or a print at a time";
-    console.PrintLine(" done");
-    EXPECT_EQ(out.flushes, 1);
-    EXPECT_NE(out.sent.find("Entries"), std::string::npos) << "the line reached the output";
+    console.PrintLine(" for valid Entries");
+    console.PrintLine("  1 Games");
+    EXPECT_EQ(out.flushes, 0) << "lines drawn in a moment are sent on together";
+    clock.now += kLongestHold - milliseconds(1);
+    console.PrintLine("  2 Utilities");
+    EXPECT_EQ(out.flushes, 0) << "held not quite long enough";
+    clock.now += milliseconds(1);
+    console.Print("  3 Comm");
+    EXPECT_EQ(out.flushes, 0) << "nothing is sent before a line end";
+    console.PrintLine("unications");
+    EXPECT_EQ(out.flushes, 1) << "a line end sends on what has waited long enough";
     EXPECT_TRUE(out.pending.empty());
+    EXPECT_NE(out.sent.find("Communications"), std::string::npos);
+
+    clock.now += 3 * kLongestHold;  // with nothing held
+    console.PrintLine("  4 Business");
+    EXPECT_EQ(out.flushes, 1) << "the wait starts with the first byte held";
     console.Print("   Compiling list");
     console.Flush();
+    EXPECT_EQ(out.flushes, 2) << "the console asks, as before a file is read";
     EXPECT_NE(out.sent.find("Compiling list"), std::string::npos);
-    EXPECT_TRUE(out.pending.empty());
+    console.PrintLine(" ERROR 53");
+    console.Beep();
+    EXPECT_TRUE(out.pending.empty()) << "the beep of the error report sends it on";
+    console.Print("rerun...");
+    console.Finish();
+    EXPECT_TRUE(out.pending.empty()) << "the end of the run sends everything on";
+    EXPECT_NE(out.sent.find("rerun..."), std::string::npos);
   }
 }
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
       listgen::WriteUnbuffered(STDOUT_FILENO, *information);
       return 0;
     }
-    listgen::StandardOutput out = listgen::OpenStandardOutput();
+    listgen::StandardOutput out = listgen::OpenStandardOutput(listgen::SystemClock());
     listgen::ArmInterruption(STDOUT_FILENO, out.restore);
     listgen::Console console(out.rows, out.display.get());
     auto files = listgen::MakeHostFileSystem();

@@ -16,6 +16,7 @@
 #include "run/dry_run.h"
 #include "run/error_trap.h"
 #include "run/failure_line.h"
+#include "run/screen_first.h"
 #include "run/title_screen.h"
 #include "run/usage.h"
 
@@ -29,12 +30,11 @@ void ShowClosingLines(RunState& state) {
 }
 
 /// Before a phase that reads or writes a file: names the file for the error
-/// stream and sends the screen so far on, since the phase may take long.
+/// stream.
 void WorkOn(RunState& state, std::string setting, const std::string& value) {
   state.diagnostics.subject = Subject();
   state.diagnostics.subject.setting = std::move(setting);
   state.diagnostics.subject.value = value;
-  state.console.Flush();
 }
 
 void WorkOn(RunState& state, SettingKey key) {
@@ -45,7 +45,6 @@ int RunPhases(RunState& state) {
   const Settings& settings = state.settings;
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
-  state.console.Flush();  // the entry check searches directories
   if (!CheckEntries(state)) {
     WarnOfNameBesideConfiguration(state, SettingKey::kCatDir);
     WarnOfNameBesideConfiguration(state, SettingKey::kFmsDir);
@@ -82,13 +81,16 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
-/// A run with the command line `arguments`, "--check" taken out.
-int RunOn(const std::vector<std::string>& arguments, const Platform& platform) {
+/// A run with the command line `arguments`, "--check" taken out, on `files`
+/// in place of the platform's.
+int RunOn(const std::vector<std::string>& arguments, const Platform& platform, FileSystem& files) {
   Console& console = platform.console;
+  ScreenFirstFileSystem screen_first(console, files);
   std::vector<std::string> error_lines;
   bool lines_complete = false;  // false once the last resort ended the run
   int status = WithLastResort(console, [&] {
-    RunState state(platform);
+    RunState state(Platform{console, screen_first, platform.clock, platform.errors,
+                            platform.processors, platform.vector_code});
     console.Clear();
     state.settings.ConfigFileName = SettleConfigFileName(CommandTail(arguments));
     // Returning destroys the state, which closes every file still open.
@@ -121,10 +123,9 @@ int RunOn(const std::vector<std::string>& arguments, const Platform& platform) {
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   if (std::optional<std::vector<std::string>> tried = CheckAskedFor(arguments)) {
     DryRunFileSystem dry_run(platform.files);
-    return RunOn(*tried, Platform{platform.console, dry_run, platform.clock, platform.errors,
-                                  platform.processors, platform.vector_code});
+    return RunOn(*tried, platform, dry_run);
   }
-  return RunOn(arguments, platform);
+  return RunOn(arguments, platform, platform.files);
 }
 
 }  // namespace listgen

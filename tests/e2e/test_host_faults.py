@@ -39,7 +39,7 @@ Cases:
   bulletin-permissions     an existing bulletin keeps its permission bits; a new one
                            gets 0666 less the umask
   few-descriptors          `ulimit -n 5`: the entry check cannot look for the category
-                           list, 67 with the host's reason
+                           list in its own directory, 67 with the host's reason
 """
 
 import os
@@ -680,20 +680,24 @@ def case_bulletin_permissions(listgen, ck):
 
 
 def case_few_descriptors(listgen, ck):
-    """With room for the standard streams, the configuration file and one
-    directory, the directory search cannot look: the host's reason ends the run, not the
-    entry check's not-found line."""
+    """With room for the standard streams, the configuration file and the current
+    directory, which the run holds open, the directory search cannot open the category
+    list's own directory: the host's reason ends the run, not the entry check's not-found
+    line."""
     if re.search(rb"lib[at]san", subprocess.run(["ldd", listgen], capture_output=True).stdout):
         raise SkipCase("built with a sanitizer, whose reports need descriptors of their own")
 
     def four_descriptors():
         resource.setrlimit(resource.RLIMIT_NOFILE, (5, 5))
     with TempDir() as work:
-        args = board_with_old_bulletin(work)
+        args = board_with_old_bulletin(work, catdir="CATS\\CATS.LST")
+        os.mkdir(os.path.join(work, "CATS"))
+        os.rename(os.path.join(work, "CATS.LST"), os.path.join(work, "CATS", "CATS.LST"))
         result = run_pipe(listgen, args, work, prepare=four_descriptors)
         expect_error(ck, result, 67, "ulimit -n 5")
         ck.equal(stderr_lines(ck, result.err, "ulimit -n 5"),
-                 ["listgen: CATDIR CATS.LST: too many open files: error 67 (TOO MANY FILES OPEN)"],
+                 ["listgen: CATDIR CATS\\CATS.LST: too many open files: error 67 "
+                  "(TOO MANY FILES OPEN)"],
                  "ulimit -n 5: stderr")
         expect_old_bulletin(ck, work, "ulimit -n 5")
 

@@ -1,0 +1,57 @@
+#ifndef LISTGEN_PLATFORM_WALKED_DIRECTORY_POSIX_H_
+#define LISTGEN_PLATFORM_WALKED_DIRECTORY_POSIX_H_
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/host_calls-posix.h"
+
+namespace listgen {
+
+/// A descriptor that is closed through the host calls when destroyed.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(HostCalls& calls, int fd) : calls_(&calls), fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept
+      : calls_(other.calls_), fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      calls_ = other.calls_;
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+
+  int get() const { return fd_; }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0) calls_->Close(std::exchange(fd_, -1));
+  }
+
+  HostCalls* calls_ = nullptr;
+  int fd_ = -1;
+};
+
+/// A directory held open by the walk, the host path it was reached by (for
+/// messages), and what the host showed of it then. Copies share the
+/// descriptor, which is closed with the last of them.
+struct WalkedDirectory {
+  std::shared_ptr<const Descriptor> held;
+  std::string path;
+  struct stat info {};
+
+  int fd() const { return held->get(); }
+};
+
+}  // namespace listgen
+
+#endif  // LISTGEN_PLATFORM_WALKED_DIRECTORY_POSIX_H_
