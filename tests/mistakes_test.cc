@@ -2,6 +2,7 @@
 // what it says on the error stream, and the dry run that tries a board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ class KeptErrors : public ErrorStream {
  public:
   void WriteLine(std::string_view line) override { lines.emplace_back(line); }
   std::vector<std::string> lines;
+};
+
+/// Files in memory, and what the host's file system says of them at the
+/// end of each run, as it warns of names that match without regard to case.
+class WarnedFiles : public MemoryFileSystem {
+ public:
+  std::vector<std::string> TakeWarnings() override { return warnings; }
+  std::vector<std::string> warnings;
 };
 
 /// A board in memory: BOARD.CFG, CATS.LST, FMS.LST and an old BULLETIN.TXT.
@@ -52,7 +61,7 @@ struct TriedBoard {
   }
 
   static constexpr char kOldBulletin[] = "the last good bulletin\r\n";
-  MemoryFileSystem files;
+  WarnedFiles files;
   testing::FixedClock clock;
   Console console;
   KeptErrors errors;
@@ -97,7 +106,9 @@ TEST(Mistakes, TheDryRunEndsAsTheRunWouldAndChangesNoFile) {
       {"a description too long", TriedBoard(BoardConfiguration(), "1,UTL," + std::string(52, 'D')),
        5},
       {"the listing as the bulletin", TriedBoard(BoardConfiguration({"OUTPUTFILE FMS.LST"})), 55},
+      {"a warning of the host's file system", TriedBoard(), 0},
   };
+  cases[5].board.files.warnings = {"FMSDIR: two names match FMS.LST"};
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto before = c.board.Contents();
@@ -107,6 +118,11 @@ TEST(Mistakes, TheDryRunEndsAsTheRunWouldAndChangesNoFile) {
                                                      TrimmedRow(c.board.console, 11),
                                                      TrimmedRow(c.board.console, 13)};
     const std::vector<std::string> checked_errors = c.board.errors.lines;
+    for (const std::string& warning : c.board.files.warnings) {
+      EXPECT_NE(
+          std::find(checked_errors.begin(), checked_errors.end(), "listgen: warning: " + warning),
+          checked_errors.end());
+    }
     EXPECT_EQ(c.board.Run({"BOARD.CFG"}), c.status);
     EXPECT_EQ(checked_screen, (std::vector<std::string>{TrimmedRow(c.board.console, 1),
                                                         TrimmedRow(c.board.console, 11),

@@ -24,6 +24,7 @@ class DryRunFileSystem : public FileSystem {
   void CheckReplacing(const std::string& path) override { files_.CheckReplacing(path); }
   HostFile Locate(const std::string& path) override { return files_.Locate(path); }
   std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
+  std::vector<std::string> TakeWarnings() override { return files_.TakeWarnings(); }
   std::string FindFirstFile(const std::string& pattern) override {
     return files_.FindFirstFile(pattern);
   }
