@@ -70,6 +70,14 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
   return 3u << 24 | last_four >> 8;
 }
 
+/// The three bytes before `end`, the first in the lowest byte.
+[[gnu::always_inline]] inline std::uint32_t ThreeBefore(const char* end) {
+  const auto byte = [end](int back) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(end[-back]));
+  };
+  return byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
 /// The bucket of the code whose key is `key`, or the empty bucket where
 /// the search for it ends.
 [[gnu::always_inline]] inline const CodeBucket& BucketOf(const LineKernelInput& input,
@@ -159,6 +167,22 @@ template <bool kTabsAreOther>
       const auto value = static_cast<double>(size);  // at most nine digits: always exact
       counts.last_size = value;
       counts.bytes += value;
+      counts.files += 1;
+      return true;
+    }
+  } else if (!kTabsAreOther && cr - line >= static_cast<std::ptrdiff_t>(kListingEndingLength) &&
+             cr - line <= static_cast<std::ptrdiff_t>(kSizeOffset)) {
+    // A line with a code and no size field: a file of 0 bytes. The review
+    // looks at every such line, for the number it may hold.
+    if (cr[-1] == '.') {
+      ++at.skipped;
+      return true;
+    }
+    const std::uint32_t key = KeyOfLastThree(ThreeBefore(cr) << 8);
+    const CodeBucket& bucket = BucketOf(input, key);
+    if (bucket.key == key) {
+      CodeCounts& counts = input.counts[bucket.code];
+      counts.last_size = 0;
       counts.files += 1;
       return true;
     }
