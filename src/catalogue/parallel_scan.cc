@@ -91,16 +91,9 @@ class Stretches {
   void Read(PositionalInput& file, const ScanOptions& options) {
     std::atomic<std::size_t> next{0};
     auto read_the_next_ones = [this, &file, &options, &next] {
-      std::optional<ListingReader::Block> block;
+      ListingReader::Block block;  // one for all the stretches this thread reads
       for (std::size_t i = next++; i < stretches_.size(); i = next++) {
-        try {
-          if (!block) block = ListingReader::NewBlock(options.block_size);
-        } catch (...) {
-          stretches_[i].failure = std::current_exception();
-          CancelAfter(i);
-          continue;
-        }
-        ReadOne(file, options, i, block->get());
+        ReadOne(file, options, i, block);
       }
     };
     std::vector<std::jthread> threads;
@@ -162,11 +155,14 @@ class Stretches {
     return std::min<std::size_t>(options.threads, stretches_.size());
   }
 
-  void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i, char* block) {
+  /// Reads stretch `i` into `block`, made at the first stretch.
+  void ReadOne(PositionalInput& file, const ScanOptions& options, std::size_t i,
+               ListingReader::Block& block) {
     Stretch& stretch = stretches_[i];
     std::optional<ListingReader> reader;
     try {
-      reader.emplace(file, stretch.begin, stretch.end, block, options.block_size,
+      if (!block) block = ListingReader::NewBlock(options.block_size);
+      reader.emplace(file, stretch.begin, stretch.end, block.get(), options.block_size,
                      &stretch.cancelled);
       TallyLines lines(stretch.tally);
       stretch.met_end_mark = reader->ForEachLine(lines);
