@@ -70,17 +70,13 @@ class PosixInputFile : public InputFile, public PositionalInput {
     return info;
   }
 
-  static std::int64_t Nanoseconds(const timespec& time) {
-    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
-  }
-
   static FileState StateOf(const struct stat& info) {
     FileState state;
     state.device = static_cast<std::uint64_t>(info.st_dev);
     state.inode = static_cast<std::uint64_t>(info.st_ino);
     state.size = static_cast<std::uint64_t>(info.st_size);
-    state.modified_ns = Nanoseconds(info.st_mtim);
-    state.changed_ns = Nanoseconds(info.st_ctim);
+    state.modified_ns = NanosecondsOf(info.st_mtim);
+    state.changed_ns = NanosecondsOf(info.st_ctim);
     return state;
   }
 

@@ -13,11 +13,11 @@ constexpr clockid_t kFileTimeClock = CLOCK_REALTIME_COARSE;  // as the kernel ta
 constexpr clockid_t kFileTimeClock = CLOCK_REALTIME;
 #endif
 
-std::int64_t Nanoseconds(const timespec& time) {
+}  // namespace
+
+std::int64_t NanosecondsOf(const timespec& time) {
   return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
 }
-
-}  // namespace
 
 std::int64_t TimeGrainOf(const struct stat& info) {
   constexpr std::int64_t kWholeSeconds = 2'000'000'000;
@@ -27,14 +27,14 @@ std::int64_t TimeGrainOf(const struct stat& info) {
 std::int64_t NanosecondsUntilSettled(const struct stat& info) {
   timespec now{};
   clock_gettime(kFileTimeClock, &now);
-  const std::int64_t latest = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
-  return latest + TimeGrainOf(info) + 1 - Nanoseconds(now);
+  const std::int64_t latest = std::max(NanosecondsOf(info.st_mtim), NanosecondsOf(info.st_ctim));
+  return latest + TimeGrainOf(info) + 1 - NanosecondsOf(now);
 }
 
 std::int64_t FileTimeTick() {
   timespec tick{};
   clock_getres(kFileTimeClock, &tick);
-  return Nanoseconds(tick);
+  return NanosecondsOf(tick);
 }
 
 }  // namespace listgen

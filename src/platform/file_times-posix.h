@@ -7,6 +7,9 @@
 
 namespace listgen {
 
+/// A time of the host's clocks or of a file, in nanoseconds.
+std::int64_t NanosecondsOf(const timespec& time);
+
 /// How far apart two times of a file system may be and still read the same:
 /// two seconds where the file system keeps whole seconds (or two), as the
 /// times in `info` show by their nanoseconds; else none.
