@@ -11,7 +11,6 @@
 #include "catalogue/listing_tally.h"
 #include "foundation/text.h"
 #include "foundation/text_reader.h"
-#include "foundation/text_to_number.h"
 
 namespace listgen {
 namespace {
@@ -68,14 +67,6 @@ SizeTraits SizeTraitsOf(std::string_view start) {
   for (const char c : head) tabs |= c == '\t' ? 1u : 0u;
   for (std::size_t i = kSizeStart; i < head.size(); ++i) digits |= IsAsciiDigit(head[i]) ? 1u : 0u;
   return SizeTraits{tabs != 0, digits == 0 && HoldsNumber(start)};
-}
-
-/// True when columns 13 to 21 of a line starting with `start` hold a size
-/// written plainly: spaces, then at least one digit.
-bool HasPlainSize(std::string_view start) {
-  std::uint64_t size = 0;
-  return start.size() >= kHeadLength &&
-         ReadPlainSizeField(start.substr(kSizeStart, kHeadLength - kSizeStart), size);
 }
 
 constexpr std::size_t kTail = 64;
@@ -153,14 +144,6 @@ class Reviewer {
       return;
     }
     const auto at = static_cast<std::size_t>(code);
-    if (HasPlainSize(line.start)) {
-      // Nearly every line: its size holds a digit, and a tab can only be
-      // in the name.
-      if (std::memchr(line.start.data(), '\t', kSizeStart) != nullptr) {
-        Found(tab_by_code_[at], &review_.all_tab_before_size_end);
-      }
-      return;
-    }
     const SizeTraits size = SizeTraitsOf(line.start);
     if (size.tab_in_head) Found(tab_by_code_[at], &review_.all_tab_before_size_end);
     if (size.size_elsewhere) {
