@@ -62,9 +62,15 @@ class alignas(kCacheLineSpan) CodeIndex {
   /// For each slot from 1, its code number or kNoCode.
   const std::vector<int>& code_of_slot() const { return code_of_slot_; }
 
-  /// The table the scan's hot loop searches, and its size less one.
-  const CodeBucket* buckets() const { return buckets_.data(); }
-  std::uint32_t bucket_mask() const { return static_cast<std::uint32_t>(bucket_mask_); }
+  /// What the scan's hot loop needs to look codes up here and count into
+  /// `counts`, by code; the rest of the input is the caller's.
+  LineKernelInput KernelInput(CodeCounts* counts) const {
+    LineKernelInput input;
+    input.buckets = buckets_.data();
+    input.bucket_mask = static_cast<std::uint32_t>(bucket_mask_);
+    input.counts = counts;
+    return input;
+  }
 
   /// The size of the largest table that BucketOf serves.
   static constexpr std::size_t kMostBuckets = std::size_t{1} << kBucketBits;

@@ -63,11 +63,10 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
 #endif
 }
 
-/// The key of the three characters before `end`, as CodeIndex::KeyOf
-/// makes it, from the four bytes there: the character before them in the
-/// lowest byte goes, and the length takes the top one.
-[[gnu::always_inline]] inline std::uint32_t KeyOfLastThree(std::uint32_t last_four) {
-  return 3u << 24 | last_four >> 8;
+/// The key of a line ending of three characters, as CodeIndex::KeyOf makes
+/// it, from its bytes, the first in the lowest byte: the length goes on top.
+[[gnu::always_inline]] inline std::uint32_t KeyOfThree(std::uint32_t bytes) {
+  return 3u << 24 | bytes;
 }
 
 /// The three bytes before `end`, the first in the lowest byte.
@@ -158,7 +157,8 @@ template <bool kTabsAreOther>
       ++at.skipped;
       return true;
     }
-    const std::uint32_t key = KeyOfLastThree(last_four);
+    // The character before the ending goes, from the lowest byte.
+    const std::uint32_t key = KeyOfThree(last_four >> 8);
     const CodeBucket& bucket = BucketOf(input, key);
     std::uint64_t size = 0;
     if (bucket.key == key && ReadPlainSize(line + kSizeOffset, size) &&
@@ -178,7 +178,7 @@ template <bool kTabsAreOther>
       ++at.skipped;
       return true;
     }
-    const std::uint32_t key = KeyOfLastThree(ThreeBefore(cr) << 8);
+    const std::uint32_t key = KeyOfThree(ThreeBefore(cr));
     const CodeBucket& bucket = BucketOf(input, key);
     if (bucket.key == key) {
       CodeCounts& counts = input.counts[bucket.code];

@@ -154,10 +154,7 @@ class Reviewer {
   /// Looks at the lines of a stretch of data at once, as a LineKernel
   /// takes them: the common lines, which show nothing, only count.
   LineRun Lines(const char* begin, const char* end, bool& line_feed_may_follow) {
-    LineKernelInput input;
-    input.buckets = index_.buckets();
-    input.bucket_mask = index_.bucket_mask();
-    input.counts = passed_counts_.data();
+    LineKernelInput input = index_.KernelInput(passed_counts_.data());
     input.credit_other = &OtherLine;
     input.tally = this;
     input.tabs_are_other = true;

@@ -23,10 +23,7 @@ LineRun ListingTally::CreditLines(const char* begin, const char* end, bool& line
     return ForEachWholeLine(begin, end, line_feed_may_follow,
                             [this](const ListingLine& line) { return Credit(line); });
   }
-  LineKernelInput input;
-  input.buckets = index_->buckets();
-  input.bucket_mask = index_->bucket_mask();
-  input.counts = counts_.data();
+  LineKernelInput input = index_->KernelInput(counts_.data());
   input.credit_other = &CreditOtherLine;
   input.tally = this;
   const LineRun run = kernel_(input, begin, end, line_feed_may_follow);
