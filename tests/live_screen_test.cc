@@ -120,7 +120,7 @@ TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
   WatchedRun<> run("1,GAM,Games\r\n");
   ASSERT_EQ(run.status, 0);
   const auto& opened = run.files.shown_at_open;
-  ASSERT_EQ(opened.size(), 5u);
+  ASSERT_EQ(opened.size(), 4u) << "the scan reviews the listing as it counts: one open";
   EXPECT_EQ(opened[0].first, "BOARD.CFG");
   EXPECT_EQ(opened[0].second, "") << "nothing drawn before the configuration is read";
   EXPECT_EQ(opened[1].first, "CATS.LST");
@@ -129,8 +129,7 @@ TEST(LiveScreen, EveryFileIsOpenedAfterTheScreenSoFarWasSent) {
   EXPECT_TRUE(EndsWith(opened[2].second,
                        "   Compiling list, Categories without files will be skipped...\n"))
       << "a long scan shows its announcement: " << opened[2].second;
-  EXPECT_EQ(opened[3].first, "FMS.LST") << "the second look at the listing";
-  EXPECT_EQ(opened[4].first, "BULLETIN.TXT");
+  EXPECT_EQ(opened[3].first, "BULLETIN.TXT");
   EXPECT_TRUE(run.errors.lines.empty()) << "a clean run writes nothing to the error stream";
 }
 

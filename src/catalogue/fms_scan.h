@@ -25,6 +25,9 @@ struct ScanOptions {
   /// The instruction set the scan's hot loop is built for; the processor
   /// must run it.
   VectorCode vector_code = VectorCode::kBaseline;
+  /// Reviews the lines while it counts them where the review looks at the
+  /// listing whole (ListingSummary::review), so that it is read once.
+  bool review = false;
 };
 
 /// Counts files and bytes per category over the file listing, read as

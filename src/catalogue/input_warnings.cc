@@ -91,15 +91,20 @@ void WarnOfNearMisses(RunState& state, const ListingReview& review) {
   }
 }
 
-/// Looks at the listing again for what its counts hide. A listing that
-/// cannot be read a second time gets no word: the scan has read it.
+/// What the listing's counts hide: the review the scan made, or else a
+/// second look at the listing. A listing that cannot be read a second time
+/// gets no word: the scan has read it.
 void WarnOfReview(RunState& state, const std::string& what) {
   ListingReview review;
-  try {
-    std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
-    review = ReviewListing(*file, state.table, state.CategoryCount, state.vector_code);
-  } catch (const Failure&) {
-    return;
+  if (state.listing.review) {
+    review = *state.listing.review;
+  } else {
+    try {
+      std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
+      review = ReviewListing(*file, state.table, state.CategoryCount, state.vector_code);
+    } catch (const Failure&) {
+      return;
+    }
   }
   WarnOfSizes(state, review, what);
   WarnOfNearMisses(state, review);

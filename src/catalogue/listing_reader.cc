@@ -78,18 +78,19 @@ void ListingReader::NoteLineFeed(std::string_view block, const char* read_to) {
   }
 }
 
-void ListingReader::EndBlock(std::string_view block, std::uint64_t block_offset,
-                             const char* line_start, const char* end, bool met_mark) {
+std::string_view ListingReader::EndBlock(std::string_view block, std::uint64_t block_offset,
+                                         const char* line_start, const char* end, bool met_mark) {
   NoteLineFeed(block, end);
   if (line_start != block.data()) line_ends_.carriage_return = true;
   const auto offset_of = [&](const char* p) {
     return block_offset + static_cast<std::uint64_t>(p - block.data());
   };
   if (inside_earlier_line_ && met_mark) first_break_ = offset_of(end);
-  if (!inside_earlier_line_ && line_start < end) {
-    if (!partial_.active()) partial_start_ = offset_of(line_start);
-    partial_.Append(line_start, static_cast<std::size_t>(end - line_start));
-  }
+  if (inside_earlier_line_ || line_start >= end) return {};
+  if (!partial_.active()) partial_start_ = offset_of(line_start);
+  const std::string_view piece(line_start, static_cast<std::size_t>(end - line_start));
+  partial_.Append(piece.data(), piece.size());
+  return piece;
 }
 
 }  // namespace listgen

@@ -76,7 +76,8 @@ class ListingReader {
   /// end-of-file mark ended the data. `lines` takes a ListingLine. It may
   /// also take the lines of a stretch of data at once, as a LineKernel
   /// does (from, to, line_feed_may_follow): the lines wholly inside a block
-  /// then go that way.
+  /// then go that way. It may also take each piece of a line that runs
+  /// over from one block into the next (Piece), before the line itself.
   template <typename Lines>
   bool ForEachLine(Lines&& lines);
 
@@ -130,8 +131,9 @@ class ListingReader {
   /// Notes what the block held up to `end` once its lines were handed
   /// over: its line ends, the line begun in it that the next block goes on
   /// with, the end of a line an earlier range holds.
-  void EndBlock(std::string_view block, std::uint64_t block_offset, const char* line_start,
-                const char* end, bool met_mark);
+  /// The piece of a line it adds to the partial line, empty when none.
+  std::string_view EndBlock(std::string_view block, std::uint64_t block_offset,
+                            const char* line_start, const char* end, bool met_mark);
   /// Notes an LF in what was read of `block` up to `read_to`: a reader that
   /// stops leaves the rest to another.
   void NoteLineFeed(std::string_view block, const char* read_to);
@@ -171,6 +173,19 @@ template <typename Lines>
 concept TakesManyLines = requires(Lines& lines, const char* data, bool& line_feed_may_follow) {
   { lines(data, data, line_feed_may_follow) } -> std::same_as<LineRun>;
 };
+
+/// A handler of lines that looks at the whole text of a line that runs over
+/// from one block into the next, piece by piece.
+template <typename Lines>
+concept TakesPieces = requires(Lines& lines, std::string_view piece) {
+  lines.Piece(piece);
+};
+
+/// Shows `piece` of a line that runs over blocks to `lines`, when it looks.
+template <typename Lines>
+void ShowPiece(Lines& lines, std::string_view piece) {
+  if constexpr (TakesPieces<Lines>) lines.Piece(piece);
+}
 
 template <typename Lines>
 [[gnu::flatten]] bool ListingReader::ForEachLine(Lines&& lines) {
@@ -225,6 +240,7 @@ template <typename Lines>
         first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
       } else {
         partial_.Append(line_start, static_cast<std::size_t>(cr - line_start));
+        ShowPiece(lines, std::string_view(line_start, static_cast<std::size_t>(cr - line_start)));
         go_on = lines(partial_.View());
         partial_.Clear();
       }
@@ -257,7 +273,9 @@ template <typename Lines>
     return Step::kStop;
   }
   const bool met_mark = mark != nullptr;
-  EndBlock(data, block_offset, line_start, met_mark ? mark : end, met_mark);
+  const std::string_view piece =
+      EndBlock(data, block_offset, line_start, met_mark ? mark : end, met_mark);
+  if (!piece.empty()) ShowPiece(lines, piece);
   if (!met_mark) return Step::kGoOn;
   if (partial_.active()) lines(partial_.View());
   return Step::kEndMark;

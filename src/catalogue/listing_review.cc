@@ -69,50 +69,47 @@ SizeTraits SizeTraitsOf(std::string_view start) {
   return SizeTraits{tabs != 0, digits == 0 && HoldsNumber(start)};
 }
 
-constexpr std::size_t kTail = 64;
+constexpr std::size_t kTail = LineInPieces::kTail;
 
 LineFacts FactsOf(std::string_view line) {
   return LineFacts{line, line.substr(line.size() - std::min(line.size(), kTail)), line.size()};
 }
 
-/// A line that runs over from one block into the next: kept whole up to a
-/// length no listing line of a board reaches, and beyond it its start and
-/// its tail only.
-class LineInPieces {
- public:
-  bool started() const { return length_ > 0; }
+/// The facts of the line in `pieces`, good until they change.
+LineFacts FactsOf(const LineInPieces& pieces) {
+  return LineFacts{pieces.start(), pieces.tail(), pieces.length()};
+}
 
-  void Add(std::string_view piece) {
-    length_ += piece.size();
-    start_.append(piece.substr(0, kLongestKept - std::min(start_.size(), kLongestKept)));
-    if (piece.size() >= kTail) {
-      tail_.assign(piece.substr(piece.size() - kTail));
-    } else {
-      tail_.append(piece);
-      if (tail_.size() > kTail) tail_.erase(0, tail_.size() - kTail);
-    }
-  }
-
-  /// The facts of the line, good until Clear.
-  LineFacts Facts() const { return LineFacts{start_, tail_, length_}; }
-
-  void Clear() {
-    length_ = 0;
-    start_.clear();
-    tail_.clear();
-  }
-
- private:
-  static constexpr std::size_t kLongestKept = std::size_t{64} * 1024;
-  std::uint64_t length_ = 0;
-  std::string start_;
-  std::string tail_;  ///< the last kTail characters at most
+/// Which slots a reviewer looks for near misses of.
+enum class NearMissSlots {
+  kWithoutFiles,  ///< those the table gives no file
+  kAll,           ///< all, before their files are counted
 };
 
+}  // namespace
+
+void LineInPieces::Add(std::string_view piece) {
+  length_ += piece.size();
+  start_.append(piece.substr(0, kLongestKept - std::min(start_.size(), kLongestKept)));
+  if (piece.size() >= kTail) {
+    tail_.assign(piece.substr(piece.size() - kTail));
+  } else {
+    tail_.append(piece);
+    if (tail_.size() > kTail) tail_.erase(0, tail_.size() - kTail);
+  }
+}
+
+void LineInPieces::Clear() {
+  length_ = 0;
+  start_.clear();
+  tail_.clear();
+}
+
 /// Looks at lines one by one, as the scan credits them, and notes their traits.
-class Reviewer {
+class Reviewer : public LineWatcher {
  public:
-  Reviewer(const CategoryTable& table, std::int64_t bound, VectorCode vector_code)
+  Reviewer(const CategoryTable& table, std::int64_t bound, VectorCode vector_code,
+           NearMissSlots near_miss_slots = NearMissSlots::kWithoutFiles)
       : last_(std::min(bound, CategoryTable::kLastSlot)),
         index_(table, last_),
         kernel_(LineKernelFor(vector_code)),
@@ -126,7 +123,8 @@ class Reviewer {
       const Category& category = table[slot];
       std::string code = UpperCase(category.CategoryCode);
       TrimSpaces(code);
-      if (category.FileCount == 0 && code.size() == kCodeLength) {
+      const bool looked_for = near_miss_slots == NearMissSlots::kAll || category.FileCount == 0;
+      if (looked_for && code.size() == kCodeLength) {
         near_codes_[code].push_back(slot);
       }
     }
@@ -158,10 +156,22 @@ class Reviewer {
     input.credit_other = &OtherLine;
     input.tally = this;
     input.tabs_are_other = true;
+    return Run([&] { return kernel_(input, begin, end, line_feed_may_follow); });
+  }
+
+  /// Numbers the lines of a stretch of data that `run` hands on, through
+  /// SeeLine, and counts those it passes over.
+  template <typename RunLines>
+  LineRun Run(RunLines&& run) {
     lines_before_run_ = number_;
-    const LineRun run = kernel_(input, begin, end, line_feed_may_follow);
-    number_ = lines_before_run_ + run.lines;
-    return run;
+    const LineRun result = run();
+    number_ = lines_before_run_ + result.lines;
+    return result;
+  }
+
+  void SeeLine(const char* begin, const char* end, std::uint64_t lines_before) override {
+    number_ = lines_before_run_ + lines_before;
+    Line(FactsOf(std::string_view(begin, static_cast<std::size_t>(end - begin))));
   }
 
   bool found_any() const { return found_any_; }
@@ -182,9 +192,7 @@ class Reviewer {
  private:
   static bool OtherLine(void* reviewer, const char* begin, const char* end,
                         std::uint64_t lines_before) {
-    auto* self = static_cast<Reviewer*>(reviewer);
-    self->number_ = self->lines_before_run_ + lines_before;
-    self->Line(FactsOf(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+    static_cast<Reviewer*>(reviewer)->SeeLine(begin, end, lines_before);
     return true;
   }
 
@@ -225,6 +233,8 @@ class Reviewer {
   bool found_any_ = false;
 };
 
+namespace {
+
 /// Hands the facts of every line of the data that `next_block` gives (an
 /// empty block at its end) to `reviewer`, lines split as the scan splits
 /// them. The lines wholly inside a block go through the scan's hot loop,
@@ -244,7 +254,7 @@ void ForEachLine(NextBlock&& next_block, Reviewer& reviewer, bool window, bool s
       return;
     }
     pieces.Add(rest);
-    reviewer.Line(pieces.Facts());
+    reviewer.Line(FactsOf(pieces));
     pieces.Clear();
   };
   bool line_feed_may_follow = false;  // the last block ended in a CR
@@ -280,7 +290,7 @@ void ForEachLine(NextBlock&& next_block, Reviewer& reviewer, bool window, bool s
     }
   }
   if (!window && !passing_over && pieces.started()) {
-    reviewer.Line(pieces.Facts());
+    reviewer.Line(FactsOf(pieces));
   }
 }
 
@@ -322,6 +332,43 @@ ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::in
   };
   ForEachLine(next_block, reviewer, false, false);
   return reviewer.Result();
+}
+
+ReviewedTally::ReviewedTally(ListingTally& tally, const CategoryTable& table, std::int64_t bound)
+    : tally_(&tally),
+      reviewer_(
+          std::make_unique<Reviewer>(table, bound, VectorCode::kBaseline, NearMissSlots::kAll)) {
+  tally.WatchLines(*reviewer_);
+}
+
+ReviewedTally::ReviewedTally(ReviewedTally&&) noexcept = default;
+ReviewedTally::~ReviewedTally() = default;
+
+bool ReviewedTally::operator()(const ListingLine& line) {
+  if (!tally_->Credit(line)) return false;
+  if (pieces_.started()) {
+    reviewer_->Line(FactsOf(pieces_));
+    pieces_.Clear();
+  } else {  // a line wholly in memory
+    reviewer_->Line(FactsOf(std::string_view(line.head.data(), line.length)));
+  }
+  return true;
+}
+
+LineRun ReviewedTally::operator()(const char* begin, const char* end, bool& line_feed_may_follow) {
+  return reviewer_->Run([&] { return tally_->CreditLines(begin, end, line_feed_may_follow); });
+}
+
+void ReviewedTally::Piece(std::string_view piece) { pieces_.Add(piece); }
+
+ListingReview ReviewedTally::Result(const CategoryTable& counted) const {
+  ListingReview review = reviewer_->Result();
+  for (std::size_t slot = 1; slot < review.near_misses.size(); ++slot) {
+    if (counted[static_cast<std::int64_t>(slot)].FileCount == 0) continue;
+    review.near_misses[slot] = LinesFound();
+    review.near_miss_ending[slot].clear();
+  }
+  return review;
 }
 
 }  // namespace listgen

@@ -2,45 +2,17 @@
 #define LISTGEN_CATALOGUE_LISTING_REVIEW_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "catalogue/listing_line.h"
+#include "catalogue/listing_tally.h"
 #include "foundation/file_system.h"
 #include "foundation/vector_code.h"
 #include "model/run_state.h"
 
 namespace listgen {
-
-/// Lines of the listing that share a trait: how many, and the first.
-struct LinesFound {
-  std::uint64_t count = 0;
-  std::uint64_t first = 0;  ///< its line number, from 1; 0 when there is none
-
-  void Add(std::uint64_t line) {
-    if (count++ == 0) first = line;
-  }
-};
-
-/// What a second look at the listing finds that the counts hide: lines
-/// whose size the counts read as 0 or wrongly, and lines that a category
-/// with no file was likely meant to get. Each is kept by slot, from 1.
-struct ListingReview {
-  /// Counted lines that hold no digit in columns 13 to 21, where the size
-  /// is read, while a number (a word of digits) stands elsewhere on them.
-  std::vector<LinesFound> size_elsewhere;
-  /// Counted lines with a tab before column 22, the end of the size.
-  std::vector<LinesFound> tab_before_size_end;
-  /// For a slot with no file: the lines counted nowhere that end in its
-  /// code but for letter case and blanks ("UTL " or "utl" for "UTL", "UTL"
-  /// for "utl" or "UTL ").
-  std::vector<LinesFound> near_misses;
-  /// For such a slot: how the first of those lines ends, trailing blanks kept.
-  std::vector<std::string> near_miss_ending;
-  /// The lines of size_elsewhere and of tab_before_size_end over all slots,
-  /// each line once however many slots share its code.
-  LinesFound all_size_elsewhere;
-  LinesFound all_tab_before_size_end;
-};
 
 /// Listings up to this size are always looked at whole; a larger one only
 /// when a sample of it shows one of the traits, so that the look costs a
@@ -55,6 +27,54 @@ inline constexpr std::uint64_t kWholeReviewLimit = 16u << 20;
 /// The common lines go through the hot loop built for `vector_code`.
 ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound,
                             VectorCode vector_code = VectorCode::kBaseline);
+
+class Reviewer;
+
+/// A line that runs over from one block into the next: kept whole up to a
+/// length no listing line of a board reaches, and beyond it its start and
+/// its tail only.
+class LineInPieces {
+ public:
+  /// The characters kept of a line's end.
+  static constexpr std::size_t kTail = 64;
+
+  bool started() const { return length_ > 0; }
+  void Add(std::string_view piece);
+  std::uint64_t length() const { return length_; }
+  std::string_view start() const { return start_; }
+  std::string_view tail() const { return tail_; }
+  void Clear();
+
+ private:
+  static constexpr std::size_t kLongestKept = std::size_t{64} * 1024;
+  std::uint64_t length_ = 0;
+  std::string start_;
+  std::string tail_;  ///< the last kTail characters at most
+};
+
+/// Hands the lines of one pass to a tally in order and looks at each as
+/// ReviewListing does, so that the listing is read once for both. A handler
+/// of lines for ListingReader::ForEachLine.
+class ReviewedTally {
+ public:
+  /// Credits to `tally`, which must outlive it, and reviews against slots 1
+  /// to `bound` of `table`, whose file counts are not known yet.
+  ReviewedTally(ListingTally& tally, const CategoryTable& table, std::int64_t bound);
+  ReviewedTally(ReviewedTally&&) noexcept;
+  ~ReviewedTally();
+
+  bool operator()(const ListingLine& line);
+  LineRun operator()(const char* begin, const char* end, bool& line_feed_may_follow);
+  void Piece(std::string_view piece);
+
+  /// What was found, once `counted` holds the file counts of the scan.
+  ListingReview Result(const CategoryTable& counted) const;
+
+ private:
+  ListingTally* tally_;
+  std::unique_ptr<Reviewer> reviewer_;
+  LineInPieces pieces_;  ///< of the line that runs over blocks
+};
 
 }  // namespace listgen
 

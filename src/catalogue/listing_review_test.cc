@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "catalogue/parallel_scan.h"
 #include "platform/vector_support.h"
 #include "test_support.h"
 
@@ -64,6 +65,8 @@ TEST(ReviewListing, FindsSizesOutsideTheirColumnsAndNearMissesLineByLine) {
       {"endings in another case or with blanks",
        good + ListingLine("PK.EXE", 5, "UTL") + "\r\n" + ListingLine("PK.EXE", 5, "Utl  ") + "\r\n",
        {0, 0}, {0, 0}, {2, 2}, "UTL"},
+      {"a code with files has no near miss", good + ListingLine("DOOM2.ZIP", 5, "gam") + "\r\n",
+       {0, 0}, {0, 0}, {0, 0}, ""},
       {"the first near miss keeps its blanks", ListingLine("PK.EXE", 5, "UTL ") + "\r\n",
        {0, 0}, {0, 0}, {1, 1}, "UTL "},
       {"LF is no line end", "PK.EXE 1 UTL\nDOOM.ZIP\t1 GAM\r\n", {1, 1}, {0, 0}, {0, 0}, ""},
@@ -80,13 +83,33 @@ TEST(ReviewListing, FindsSizesOutsideTheirColumnsAndNearMissesLineByLine) {
     for (VectorCode code : kVectorCodes) {
       if (!ProcessorRuns(code)) continue;
       SCOPED_TRACE(std::string(VectorCodeName(code)));
+      auto expect_found = [&](const ListingReview& review, const std::string& how) {
+        EXPECT_EQ(Of(review.size_elsewhere[1]), c.size_elsewhere) << how;
+        EXPECT_EQ(Of(review.tab_before_size_end[1]), c.tab) << how;
+        EXPECT_EQ(Of(review.near_misses[2]), c.near_miss) << how;
+        EXPECT_EQ(review.near_miss_ending[2], c.ending) << how;
+        EXPECT_EQ(review.near_misses[1].count, 0u) << how << ": GAM has files";
+      };
       for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
         MemoryInputFile file(c.listing, chunk);
-        const ListingReview review = ReviewListing(file, table.table, 4, code);
-        EXPECT_EQ(Of(review.size_elsewhere[1]), c.size_elsewhere) << "chunk " << chunk;
-        EXPECT_EQ(Of(review.tab_before_size_end[1]), c.tab) << "chunk " << chunk;
-        EXPECT_EQ(Of(review.near_misses[2]), c.near_miss) << "chunk " << chunk;
-        EXPECT_EQ(review.near_miss_ending[2], c.ending) << "chunk " << chunk;
+        expect_found(ReviewListing(file, table.table, 4, code), "chunk " + std::to_string(chunk));
+      }
+      // The scan's own review, with lines across blocks of every size.
+      for (std::size_t block :
+           {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64}, kListingBlockSize}) {
+        for (bool regular : {false, true}) {
+          MemoryInputFile file(c.listing, SIZE_MAX, regular);
+          CategoryTable counted = table.table;
+          ScanOptions options;
+          options.vector_code = code;
+          options.block_size = block;
+          options.review = true;
+          ListingSummary summary;
+          CountListing(file, counted, 4, options, &summary);
+          ASSERT_TRUE(summary.review.has_value());
+          expect_found(*summary.review, "scanned in blocks of " + std::to_string(block) +
+                                            (regular ? ", at offsets" : ", in order"));
+        }
       }
     }
   }

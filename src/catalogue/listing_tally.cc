@@ -20,20 +20,27 @@ LineRun ListingTally::CreditLines(const char* begin, const char* end, bool& line
   // The hot loop would count the first line past the table's end that
   // raises error 9.
   if (past_the_table_) [[unlikely]] {
-    return ForEachWholeLine(begin, end, line_feed_may_follow,
-                            [this](const ListingLine& line) { return Credit(line); });
+    std::uint64_t lines_before = 0;
+    return ForEachWholeLine(begin, end, line_feed_may_follow, [&](const ListingLine& line) {
+      const char* start = line.head.data();
+      return CreditOtherLine(this, start, start + line.length, lines_before++);
+    });
   }
   LineKernelInput input = index_->KernelInput(counts_.data());
   input.credit_other = &CreditOtherLine;
   input.tally = this;
+  input.tabs_are_other = watcher_ != nullptr;
   const LineRun run = kernel_(input, begin, end, line_feed_may_follow);
   skipped_ += run.skipped;
   return run;
 }
 
 bool ListingTally::CreditOtherLine(void* tally, const char* begin, const char* end,
-                                   std::uint64_t /*lines_before*/) {
-  return static_cast<ListingTally*>(tally)->Credit(WholeLine(begin, end));
+                                   std::uint64_t lines_before) {
+  auto* self = static_cast<ListingTally*>(tally);
+  if (!self->Credit(WholeLine(begin, end))) return false;
+  if (self->watcher_ != nullptr) self->watcher_->SeeLine(begin, end, lines_before);
+  return true;
 }
 
 bool ListingTally::CreditOtherSize(Counts& counts, SizeValue size) {

@@ -15,6 +15,18 @@
 
 namespace listgen {
 
+/// Looks at the lines that a tally's hot loop hands on instead of counting
+/// them in place, each once the tally has credited it.
+class LineWatcher {
+ public:
+  /// The line from `begin` to its CR at `end`, after `lines_before` lines
+  /// of the same stretch of data.
+  virtual void SeeLine(const char* begin, const char* end, std::uint64_t lines_before) = 0;
+
+ protected:
+  ~LineWatcher() = default;
+};
+
 /// The counts of one scan, or of one stretch of the listing, kept per code
 /// while the lines go by and spread to the slots of the category table at
 /// the end.
@@ -53,6 +65,10 @@ class ListingTally {
   /// Credits the lines of a stretch of data at once, as a LineKernel does:
   /// the same counts as Credit of each line in turn.
   LineRun CreditLines(const char* begin, const char* end, bool& line_feed_may_follow);
+
+  /// From now on CreditLines shows `watcher` every line it does not count
+  /// in place, and counts no line with a tab in its name in place.
+  void WatchLines(LineWatcher& watcher) { watcher_ = &watcher; }
 
   /// Adds the counts of the stretch that follows this one.
   void Append(const ListingTally& later);
@@ -123,6 +139,7 @@ class ListingTally {
   bool past_the_table_;
   bool in_order_;
   LineKernel kernel_;
+  LineWatcher* watcher_ = nullptr;
   CacheLineVector<Counts> counts_;  // by code; written at every line by one thread
   std::uint64_t skipped_ = 0;
   std::uint64_t unmatched_lines_ = 0;

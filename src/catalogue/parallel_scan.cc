@@ -13,6 +13,7 @@
 
 #include "catalogue/code_index.h"
 #include "catalogue/listing_reader.h"
+#include "catalogue/listing_review.h"
 #include "catalogue/listing_tally.h"
 #include "foundation/cache_line.h"
 
@@ -238,6 +239,25 @@ LineEnds CountInOrder(ListingReader reader, ListingTally& tally) {
   return reader.line_ends();
 }
 
+/// The same, and the review of the lines into `summary` once `table` holds
+/// their counts.
+LineEnds CountAndReviewInOrder(ListingReader reader, ListingTally& tally, CategoryTable& table,
+                               std::int64_t bound, ListingSummary& summary) {
+  ReviewedTally lines(tally, table, bound);
+  reader.ForEachLine(lines);
+  tally.WriteTo(table);
+  summary.review = lines.Result(table);
+  return reader.line_ends();
+}
+
+/// True when one pass over `file` (nullptr: a file read only in order) is
+/// to review the lines too: the review looks at such a listing whole, and
+/// the first counted line of more than 400 slots fails the run.
+bool ReviewsInOnePass(const PositionalInput* file, std::int64_t bound, const ScanOptions& options) {
+  return options.review && bound <= CategoryTable::kLastSlot &&
+         (file == nullptr || file->Size() <= kWholeReviewLimit);
+}
+
 /// The unmatched endings met most often, as one pass over `file` counts them.
 std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(PositionalInput& file,
                                                                     const CodeIndex& index,
@@ -260,7 +280,13 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   Stretches stretches(at_offsets, index, table, bound, options);
   ListingTally tally(index, table, bound, true, options.vector_code);
   LineEnds line_ends;
-  if (stretches.empty() && at_offsets != nullptr) {
+  if (stretches.empty() && summary != nullptr && ReviewsInOnePass(at_offsets, bound, options)) {
+    line_ends = at_offsets != nullptr
+                    ? CountAndReviewInOrder(OnePassAtOffsets(*at_offsets, options), tally, table,
+                                            bound, *summary)
+                    : CountAndReviewInOrder(ListingReader(file, options.block_size), tally, table,
+                                            bound, *summary);
+  } else if (stretches.empty() && at_offsets != nullptr) {
     line_ends = CountInOrder(OnePassAtOffsets(*at_offsets, options), tally);
   } else if (stretches.empty()) {
     line_ends = CountInOrder(ListingReader(file, options.block_size), tally);
