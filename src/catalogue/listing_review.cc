@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string_view>
 
 #include "catalogue/code_index.h"
@@ -125,9 +124,10 @@ class Reviewer : public LineWatcher {
       TrimSpaces(code);
       const bool looked_for = near_miss_slots == NearMissSlots::kAll || category.FileCount == 0;
       if (looked_for && code.size() == kCodeLength) {
-        near_codes_[code].push_back(slot);
+        near_codes_.emplace_back(CodeIndex::KeyOf(code), slot);
       }
     }
+    std::sort(near_codes_.begin(), near_codes_.end());
     size_by_code_.resize(index_.code_count());
     tab_by_code_.resize(index_.code_count());
   }
@@ -206,10 +206,11 @@ class Reviewer : public LineWatcher {
     const std::string_view kept = line.before_blanks();
     if (kept.size() < kCodeLength) return;
     const std::string_view ending = kept.substr(kept.size() - kCodeLength);
-    const auto slots = near_codes_.find(UpperCase(ending));
-    if (slots == near_codes_.end()) return;
-    for (std::int64_t slot : slots->second) {
-      const auto at = static_cast<std::size_t>(slot);
+    const std::uint32_t key = CodeIndex::KeyOf(UpperCase(ending));
+    // Slots count from 1, so the key's first slot comes after {key, 0}.
+    for (auto slot = std::lower_bound(near_codes_.begin(), near_codes_.end(), NearCode{key, 0});
+         slot != near_codes_.end() && slot->first == key; ++slot) {
+      const auto at = static_cast<std::size_t>(slot->second);
       if (review_.near_misses[at].count == 0) {
         review_.near_miss_ending[at] = std::string(ending).append(line.tail.substr(kept.size()));
       }
@@ -224,8 +225,10 @@ class Reviewer : public LineWatcher {
   /// review does not use.
   std::vector<CodeCounts> passed_counts_;
   std::uint64_t lines_before_run_ = 0;
-  /// The slots with no file, by their code upper-cased without blanks.
-  std::map<std::string, std::vector<std::int64_t>> near_codes_;
+  /// The key of a code upper-cased without blanks, and a slot of that code.
+  using NearCode = std::pair<std::uint32_t, std::int64_t>;
+  /// The slots looked for near misses of, in the order of their keys.
+  std::vector<NearCode> near_codes_;
   std::vector<LinesFound> size_by_code_;
   std::vector<LinesFound> tab_by_code_;
   ListingReview review_;
