@@ -44,9 +44,12 @@ class CheckingDisplay : public Display {
   void Cleared(const Console& console) override {
     if (shown_) shown_->Cleared(console);
   }
-  void Written(const Console& console, int row, int column) override {
-    Require(CursorOnScreen(console, row, column), "a character is written off the screen");
-    if (shown_) shown_->Written(console, row, column);
+  void Written(const Console& console, int row, int column, int count) override {
+    Require(count >= 1, "an empty run of characters is written");
+    Require(
+        CursorOnScreen(console, row, column) && CursorOnScreen(console, row, column + count - 1),
+        "a character is written off the screen");
+    if (shown_) shown_->Written(console, row, column, count);
   }
   void Scrolled(const Console& console) override {
     if (shown_) shown_->Scrolled(console);

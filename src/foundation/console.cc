@@ -64,17 +64,27 @@ void Console::Locate(std::optional<int> row, std::optional<int> column) {
 void Console::Print(std::string_view text) {
   int length = static_cast<int>(std::min<std::size_t>(text.size(), kColumns + 1));
   if (length <= kColumns && column_ + length - 1 > kColumns) NextRow();
-  for (char character : text) WriteCharacter(static_cast<unsigned char>(character));
+  // The display is told of each row's characters at once.
+  while (!text.empty()) {
+    const auto room = static_cast<std::size_t>(kColumns - column_ + 1);
+    const std::size_t count = std::min(text.size(), room);
+    WriteWithinRow(text.substr(0, count));
+    text.remove_prefix(count);
+  }
 }
 
-void Console::WriteCharacter(unsigned char character) {
-  CellAt(row_, column_) = Cell{character, static_cast<std::uint8_t>(foreground_),
-                               static_cast<std::uint8_t>(background_)};
-  if (display_) display_->Written(*this, row_, column_);
-  if (column_ == kColumns) {
+void Console::WriteWithinRow(std::string_view text) {
+  const int count = static_cast<int>(text.size());
+  for (int i = 0; i < count; ++i) {
+    CellAt(row_, column_ + i) =
+        Cell{static_cast<unsigned char>(text[static_cast<std::size_t>(i)]),
+             static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+  }
+  if (display_) display_->Written(*this, row_, column_, count);
+  if (column_ + count - 1 == kColumns) {
     NextRow();
   } else {
-    ++column_;
+    column_ += count;
   }
 }
 

@@ -24,8 +24,9 @@ class Display {
  public:
   virtual ~Display() = default;
   virtual void Cleared(const Console& console) = 0;
-  /// A character was written at (row, column); the cursor has not moved on yet.
-  virtual void Written(const Console& console, int row, int column) = 0;
+  /// Characters were written in `count` columns of `row` from `column` on;
+  /// the cursor has not moved on yet.
+  virtual void Written(const Console& console, int row, int column, int count) = 0;
   /// The screen moved up one row; the bottom row is blank.
   virtual void Scrolled(const Console& console) = 0;
   /// A line was ended; what it showed should reach the screen or the log.
@@ -87,7 +88,9 @@ class Console {
   int background() const { return background_; }
 
  private:
-  void WriteCharacter(unsigned char character);
+  /// Writes `text` from the cursor on in the current colours, as far as the
+  /// row's end at most; the cursor moves past it.
+  void WriteWithinRow(std::string_view text);
   /// Cursor to column 1 of the next row, scrolling at the bottom.
   void NextRow();
   void ScrollUp();

@@ -57,14 +57,18 @@ class Win32ConsoleDisplay : public Display {
     PlaceCursor(console);
   }
 
-  void Written(const Console& console, int row, int column) override {
-    const Cell& cell = console.At(row, column);
-    CHAR_INFO character{};
-    character.Char.UnicodeChar = static_cast<WCHAR>(GlyphOf(cell.character));
-    character.Attributes = Attributes(cell.foreground, cell.background);
-    const COORD at = At(row, column);
-    SMALL_RECT region{at.X, at.Y, at.X, at.Y};
-    WriteConsoleOutputW(console_, &character, COORD{1, 1}, COORD{0, 0}, &region);
+  void Written(const Console& console, int row, int column, int count) override {
+    CHAR_INFO characters[Console::kColumns]{};
+    for (int i = 0; i < count; ++i) {
+      const Cell& cell = console.At(row, column + i);
+      characters[i].Char.UnicodeChar = static_cast<WCHAR>(GlyphOf(cell.character));
+      characters[i].Attributes = Attributes(cell.foreground, cell.background);
+    }
+    const COORD from = At(row, column);
+    const COORD to = At(row, column + count - 1);
+    SMALL_RECT region{from.X, from.Y, to.X, to.Y};
+    WriteConsoleOutputW(console_, characters, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
+                        &region);
   }
 
   void Scrolled(const Console& console) override {

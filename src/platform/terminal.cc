@@ -82,16 +82,18 @@ class VtDisplay : public Display {
     cursor_known_ = false;
   }
 
-  void Written(const Console& console, int row, int column) override {
+  void Written(const Console& console, int row, int column, int count) override {
     std::string bytes;
-    MoveTo(bytes, row, column);
-    const Cell& cell = console.At(row, column);
-    AppendColours(bytes, cell.foreground, cell.background);
-    AppendGlyph(bytes, cell.character);
+    for (int at = column; at < column + count; ++at) {
+      MoveTo(bytes, row, at);
+      const Cell& cell = console.At(row, at);
+      AppendColours(bytes, cell.foreground, cell.background);
+      AppendGlyph(bytes, cell.character);
+      // After column 80 the terminal's own wrap state is its business: place anew.
+      cursor_known_ = at < Console::kColumns;
+      cursor_column_ = at + 1;
+    }
     out_.Write(bytes);
-    // After column 80 the terminal's own wrap state is its business: place anew.
-    cursor_known_ = column < Console::kColumns;
-    cursor_column_ = column + 1;
   }
 
   void Scrolled(const Console& console) override {
@@ -156,10 +158,12 @@ class TranscriptDisplay : public Display {
 
   void Cleared(const Console&) override { BreakLine(); }
 
-  void Written(const Console& console, int row, int column) override {
+  void Written(const Console& console, int row, int column, int count) override {
     std::string bytes(static_cast<std::size_t>(pending_spaces_), ' ');
     pending_spaces_ = 0;
-    AppendGlyph(bytes, console.At(row, column).character);
+    for (int at = column; at < column + count; ++at) {
+      AppendGlyph(bytes, console.At(row, at).character);
+    }
     out_.Write(bytes);
     line_has_text_ = true;
   }

@@ -113,7 +113,7 @@ TEST(LastResort, FatalNumbersAndFailuresWhileReportingBypassTheTrap) {
 class FailingBeepDisplay : public Display {
  public:
   void Cleared(const Console&) override { ++clears; }
-  void Written(const Console&, int, int) override {}
+  void Written(const Console&, int, int, int) override {}
   void Scrolled(const Console&) override {}
   void LineEnded(const Console&) override {}
   void Placed(const Console&, int, int) override {}
