@@ -173,6 +173,7 @@ Reading ConsumeReading(FuzzedDataProvider& input) {
   reading.regular = input.ConsumeBool();
   reading.options.threads = input.ConsumeIntegralInRange(1u, 4u);
   reading.options.min_stretch = input.ConsumeIntegralInRange<std::uint64_t>(1, 256);
+  reading.options.min_share = 1;
   reading.options.block_size = reading.block;
   return reading;
 }

@@ -212,7 +212,9 @@ TEST(FaultInjection, ReadingAtOffsetsFailsWithItsNumber) {
       try {
         auto files = MakePosixFileSystem(calls);
         auto listing = files->OpenForReading(path);
-        CountListing(*listing, table, 1, ScanOptions{threads, 1, 512});
+        CountListing(
+            *listing, table, 1,
+            ScanOptions{.threads = threads, .min_stretch = 1, .block_size = 512, .min_share = 1});
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), ErrorNumberForErrno(calls.failed_error()));
       }

@@ -196,7 +196,9 @@ std::vector<Change> ListingChanges() {
 
 /// Reads at offsets in blocks of 512 bytes: in one pass, and in twelve
 /// stretches on three threads.
-const ScanOptions kReadings[] = {ScanOptions{1, 1, 512}, ScanOptions{3, 1, 512}};
+const ScanOptions kReadings[] = {
+    ScanOptions{.threads = 1, .min_stretch = 1, .block_size = 512},
+    ScanOptions{.threads = 3, .min_stretch = 1, .block_size = 512, .min_share = 1}};
 
 TEST(InputChange, AListingChangedWhileItIsScannedCountsAsOneWholeListing) {
   const std::vector<double> before = CountsOfOnePass(kListing);

@@ -139,7 +139,8 @@ TEST(ListingMemory, AHundredMegabyteLineIsReadInBoundedMemory) {
       LongLineListing listing(length, threads > 1);
       const std::size_t before = live_bytes;
       peak_bytes = before;
-      CountListing(listing, table, 1, ScanOptions{threads, 1, kListingBlockSize});
+      CountListing(listing, table, 1,
+                   ScanOptions{.threads = threads, .min_stretch = 1, .min_share = 1});
       EXPECT_EQ(table[1].FileCount, 2);
       EXPECT_EQ(table[1].ByteTotal, 9 + 7);
       // A block and the counts of each stretch, whatever the line's length.
@@ -178,6 +179,7 @@ TEST(ListingMemory, ThousandsOfDistinctEndingsInManyStretchesAreKeptInBoundedMem
   ManyEndingsListing listing(kLines);
   ScanOptions options{4, 1, kListingBlockSize};
   options.stretches_per_thread = 64;
+  options.min_share = 1;
   ListingSummary summary;
   const std::size_t before = live_bytes;
   peak_bytes = before;

@@ -15,18 +15,22 @@ struct ScanOptions {
   /// Threads for a listing that can be read at offsets; 1 reads it in one pass.
   unsigned threads = 1;
   /// No stretch of a parallel scan is smaller than this.
-  std::uint64_t min_stretch = 16u << 20;
+  std::uint64_t min_stretch = 2u << 20;
   std::size_t block_size = kListingBlockSize;
   /// A parallel scan cuts the listing into up to this many stretches for
-  /// each thread, and a thread takes the next one when it is done: a
+  /// each thread it starts, and a thread takes the next one when it is done: a
   /// processor that runs slower, or is taken by another program, then holds
   /// up the end by one small stretch, not by a whole share.
   unsigned stretches_per_thread = 4;
+  /// No thread is started for less of the listing than this: on a virtual
+  /// machine, starting one costs as much time as reading about 1 MiB.
+  std::uint64_t min_share = 2u << 20;
   /// The instruction set the scan's hot loop is built for; the processor
   /// must run it.
   VectorCode vector_code = VectorCode::kBaseline;
   /// Reviews the lines while it counts them where the review looks at the
-  /// listing whole (ListingSummary::review), so that it is read once.
+  /// listing whole (ListingSummary::review), so that it is read once, in
+  /// one pass or in stretches.
   bool review = false;
 };
 

@@ -89,7 +89,7 @@ enum class NearMissSlots {
 
 void LineInPieces::Add(std::string_view piece) {
   length_ += piece.size();
-  start_.append(piece.substr(0, kLongestKept - std::min(start_.size(), kLongestKept)));
+  start_.append(piece.substr(0, kStartKept - std::min(start_.size(), kStartKept)));
   if (piece.size() >= kTail) {
     tail_.assign(piece.substr(piece.size() - kTail));
   } else {
@@ -175,6 +175,7 @@ class Reviewer : public LineWatcher {
   }
 
   bool found_any() const { return found_any_; }
+  std::uint64_t lines() const { return number_; }
 
   /// What was found, spread from the codes to their slots.
   ListingReview Result() {
@@ -341,37 +342,82 @@ ReviewedTally::ReviewedTally(ListingTally& tally, const CategoryTable& table, st
     : tally_(&tally),
       reviewer_(
           std::make_unique<Reviewer>(table, bound, VectorCode::kBaseline, NearMissSlots::kAll)) {
-  tally.WatchLines(*reviewer_);
+  tally.WatchLines(reviewer_.get());
 }
 
-ReviewedTally::ReviewedTally(ReviewedTally&&) noexcept = default;
-ReviewedTally::~ReviewedTally() = default;
+ReviewedTally::~ReviewedTally() { tally_->WatchLines(nullptr); }
 
 bool ReviewedTally::operator()(const ListingLine& line) {
-  if (!tally_->Credit(line)) return false;
-  if (pieces_.started()) {
-    reviewer_->Line(FactsOf(pieces_));
-    pieces_.Clear();
-  } else {  // a line wholly in memory
-    reviewer_->Line(FactsOf(std::string_view(line.head.data(), line.length)));
-  }
-  return true;
+  if (pieces_.started()) return OneLine(line, pieces_.start(), pieces_.tail());
+  const std::string_view whole(line.head.data(), line.length);  // a line wholly in memory
+  return OneLine(line, whole, FactsOf(whole).tail);
 }
 
 LineRun ReviewedTally::operator()(const char* begin, const char* end, bool& line_feed_may_follow) {
-  return reviewer_->Run([&] { return tally_->CreditLines(begin, end, line_feed_may_follow); });
+  const LineRun run =
+      reviewer_->Run([&] { return tally_->CreditLines(begin, end, line_feed_may_follow); });
+  stopped_ = run.stopped;
+  return run;
 }
 
 void ReviewedTally::Piece(std::string_view piece) { pieces_.Add(piece); }
 
-ListingReview ReviewedTally::Result(const CategoryTable& counted) const {
-  ListingReview review = reviewer_->Result();
+bool ReviewedTally::OneLine(const ListingLine& line, std::string_view start,
+                            std::string_view tail) {
+  stopped_ = !tally_->Credit(line);
+  if (stopped_) return false;
+  ReviewLine(line.length, start, tail);
+  return true;
+}
+
+void ReviewedTally::ReviewLine(std::uint64_t length, std::string_view start,
+                               std::string_view tail) {
+  reviewer_->Line(LineFacts{start, tail, length});
+  // What was kept of a line that ran past a stretch's end is of no later line.
+  pieces_.Clear();
+}
+
+std::uint64_t ReviewedTally::lines() const { return reviewer_->lines(); }
+
+ListingReview ReviewedTally::Found() const { return reviewer_->Result(); }
+
+namespace {
+
+/// Adds `later`, found after `lines_before` lines, to `found`.
+void AppendFound(LinesFound& found, const LinesFound& later, std::uint64_t lines_before) {
+  if (later.count == 0) return;
+  if (found.count == 0) found.first = lines_before + later.first;
+  found.count += later.count;
+}
+
+void AppendEach(std::vector<LinesFound>& found, const std::vector<LinesFound>& later,
+                std::uint64_t lines_before) {
+  for (std::size_t slot = 0; slot < later.size(); ++slot) {
+    AppendFound(found[slot], later[slot], lines_before);
+  }
+}
+
+}  // namespace
+
+void AppendReview(ListingReview& review, const ListingReview& later, std::uint64_t lines_before) {
+  for (std::size_t slot = 0; slot < later.near_misses.size(); ++slot) {
+    if (review.near_misses[slot].count == 0 && later.near_misses[slot].count != 0) {
+      review.near_miss_ending[slot] = later.near_miss_ending[slot];
+    }
+  }
+  AppendEach(review.size_elsewhere, later.size_elsewhere, lines_before);
+  AppendEach(review.tab_before_size_end, later.tab_before_size_end, lines_before);
+  AppendEach(review.near_misses, later.near_misses, lines_before);
+  AppendFound(review.all_size_elsewhere, later.all_size_elsewhere, lines_before);
+  AppendFound(review.all_tab_before_size_end, later.all_tab_before_size_end, lines_before);
+}
+
+void KeepNearMissesOfSlotsWithoutFiles(ListingReview& review, const CategoryTable& counted) {
   for (std::size_t slot = 1; slot < review.near_misses.size(); ++slot) {
     if (counted[static_cast<std::int64_t>(slot)].FileCount == 0) continue;
     review.near_misses[slot] = LinesFound();
     review.near_miss_ending[slot].clear();
   }
-  return review;
 }
 
 }  // namespace listgen

@@ -37,6 +37,8 @@ class LineInPieces {
  public:
   /// The characters kept of a line's end.
   static constexpr std::size_t kTail = 64;
+  /// The characters kept of a line's start.
+  static constexpr std::size_t kStartKept = std::size_t{64} * 1024;
 
   bool started() const { return length_ > 0; }
   void Add(std::string_view piece);
@@ -46,35 +48,57 @@ class LineInPieces {
   void Clear();
 
  private:
-  static constexpr std::size_t kLongestKept = std::size_t{64} * 1024;
   std::uint64_t length_ = 0;
   std::string start_;
   std::string tail_;  ///< the last kTail characters at most
 };
 
-/// Hands the lines of one pass to a tally in order and looks at each as
-/// ReviewListing does, so that the listing is read once for both. A handler
-/// of lines for ListingReader::ForEachLine.
+/// Hands the lines of one pass, or of one stretch, to a tally in order and
+/// looks at each as ReviewListing does, so that the listing is read once
+/// for both. A handler of lines for ListingReader::ForEachLine.
 class ReviewedTally {
  public:
   /// Credits to `tally`, which must outlive it, and reviews against slots 1
   /// to `bound` of `table`, whose file counts are not known yet.
   ReviewedTally(ListingTally& tally, const CategoryTable& table, std::int64_t bound);
-  ReviewedTally(ReviewedTally&&) noexcept;
+  ReviewedTally(const ReviewedTally&) = delete;
+  ReviewedTally& operator=(const ReviewedTally&) = delete;
   ~ReviewedTally();
 
   bool operator()(const ListingLine& line);
   LineRun operator()(const char* begin, const char* end, bool& line_feed_may_follow);
   void Piece(std::string_view piece);
 
-  /// What was found, once `counted` holds the file counts of the scan.
-  ListingReview Result(const CategoryTable& counted) const;
+  /// Reviews a line, credited elsewhere, of `length` characters that starts
+  /// with `start` (all of it, or LineInPieces::kStartKept characters) and
+  /// ends with `tail` (LineInPieces::kTail characters at most).
+  void ReviewLine(std::uint64_t length, std::string_view start, std::string_view tail);
+
+  /// True once the tally stopped at a size it does not count in exact mode.
+  bool stopped() const { return stopped_; }
+  /// The lines reviewed so far.
+  std::uint64_t lines() const;
+
+  /// What was found, its line numbers counted from the first line given,
+  /// the near misses still of every slot (KeepNearMissesOfSlotsWithoutFiles).
+  ListingReview Found() const;
 
  private:
+  /// Credits `line`, then reviews it as ReviewLine does.
+  bool OneLine(const ListingLine& line, std::string_view start, std::string_view tail);
+
   ListingTally* tally_;
   std::unique_ptr<Reviewer> reviewer_;
   LineInPieces pieces_;  ///< of the line that runs over blocks
+  bool stopped_ = false;
 };
+
+/// Adds `later`, the review of the lines that follow `lines_before` lines,
+/// to `review`, whose slots it must have.
+void AppendReview(ListingReview& review, const ListingReview& later, std::uint64_t lines_before);
+
+/// Keeps the near misses of the slots that `counted` gives no file only.
+void KeepNearMissesOfSlotsWithoutFiles(ListingReview& review, const CategoryTable& counted);
 
 }  // namespace listgen
 

@@ -94,21 +94,33 @@ TEST(ReviewListing, FindsSizesOutsideTheirColumnsAndNearMissesLineByLine) {
         MemoryInputFile file(c.listing, chunk);
         expect_found(ReviewListing(file, table.table, 4, code), "chunk " + std::to_string(chunk));
       }
-      // The scan's own review, with lines across blocks of every size.
-      for (std::size_t block :
-           {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64}, kListingBlockSize}) {
-        for (bool regular : {false, true}) {
-          MemoryInputFile file(c.listing, SIZE_MAX, regular);
+      // The scan's own review: in one pass, in order or at offsets, or in
+      // stretches on threads, with lines across blocks and stretches.
+      struct Scan {
+        bool regular;
+        unsigned threads;
+        std::uint64_t min_stretch;
+      };
+      const Scan scans[] = {{false, 1, 1}, {true, 1, 1}, {true, 3, 1}, {true, 3, 4}, {true, 2, 9}};
+      for (const Scan& scan : scans) {
+        for (std::size_t block :
+             {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64}, kListingBlockSize}) {
+          MemoryInputFile file(c.listing, SIZE_MAX, scan.regular);
           CategoryTable counted = table.table;
-          ScanOptions options;
-          options.vector_code = code;
-          options.block_size = block;
-          options.review = true;
+          ScanOptions options{.threads = scan.threads,
+                              .min_stretch = scan.min_stretch,
+                              .block_size = block,
+                              .min_share = 1,
+                              .vector_code = code,
+                              .review = true};
           ListingSummary summary;
           CountListing(file, counted, 4, options, &summary);
           ASSERT_TRUE(summary.review.has_value());
-          expect_found(*summary.review, "scanned in blocks of " + std::to_string(block) +
-                                            (regular ? ", at offsets" : ", in order"));
+          expect_found(*summary.review, "scanned in blocks of " + std::to_string(block) + " on " +
+                                            std::to_string(scan.threads) +
+                                            " threads, stretches of at least " +
+                                            std::to_string(scan.min_stretch) +
+                                            (scan.regular ? ", at offsets" : ", in order"));
         }
       }
     }

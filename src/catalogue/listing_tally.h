@@ -67,8 +67,9 @@ class ListingTally {
   LineRun CreditLines(const char* begin, const char* end, bool& line_feed_may_follow);
 
   /// From now on CreditLines shows `watcher` every line it does not count
-  /// in place, and counts no line with a tab in its name in place.
-  void WatchLines(LineWatcher& watcher) { watcher_ = &watcher; }
+  /// in place, and counts no line with a tab in its name in place; nullptr
+  /// ends that.
+  void WatchLines(LineWatcher* watcher) { watcher_ = watcher; }
 
   /// Adds the counts of the stretch that follows this one.
   void Append(const ListingTally& later);

@@ -51,6 +51,9 @@ struct alignas(kCacheLineSpan) Stretch {
   std::uint64_t begin;
   std::uint64_t end;
   ListingTally tally;
+  /// The review of its lines, when the scan makes one: made in place by the
+  /// thread that reads the stretch, as it watches `tally`.
+  std::optional<ReviewedTally> review;
   LineEnds line_ends;
   std::optional<std::uint64_t> open_line;    ///< see ListingReader::open_line
   std::optional<std::uint64_t> first_break;  ///< see ListingReader::first_break
@@ -65,13 +68,16 @@ class Stretches {
  public:
   /// None when one pass is better: a pipe or device, a small file, one
   /// thread, or more than 400 slots (whose error must come at the first
-  /// counted line).
+  /// counted line). With `review`, each stretch reviews its lines too.
   Stretches(PositionalInput* file, const CodeIndex& index, CategoryTable& table, std::int64_t bound,
-            const ScanOptions& options) {
+            const ScanOptions& options, bool review)
+      : table_(&table), bound_(bound), reviews_(review) {
     if (file == nullptr || bound > CategoryTable::kLastSlot || options.threads < 2) return;
     const std::uint64_t size = file->Size();
+    readers_ = std::min<std::uint64_t>(options.threads,
+                                       size / std::max<std::uint64_t>(options.min_share, 1));
     const std::uint64_t count =
-        std::min<std::uint64_t>(std::uint64_t{options.threads} * options.stretches_per_thread,
+        std::min<std::uint64_t>(readers_ * options.stretches_per_thread,
                                 size / std::max<std::uint64_t>(options.min_stretch, 1));
     if (count < 2) return;
     // Each stretch keeps its share of the endings that all of them may keep
@@ -98,7 +104,7 @@ class Stretches {
       }
     };
     std::vector<std::jthread> threads;
-    const std::size_t helpers = ReadersAtOnce(options) - 1;
+    const std::size_t helpers = ReadersAtOnce() - 1;
     for (std::size_t t = 0; t < helpers; ++t) {
       try {
         threads.emplace_back(read_the_next_ones);
@@ -113,6 +119,7 @@ class Stretches {
   /// a stretch whose counts cannot be added exactly (a size that is not a
   /// whole number, sums too large) is read again in order on top of the
   /// sums before it. Rethrows the first failure in order.
+  /// The reviews of the stretches are added up the same way.
   void AddUp(PositionalInput& file, const ScanOptions& options, ListingTally& total) {
     for (std::size_t i = 0; i < stretches_.size(); ++i) {
       Stretch& stretch = stretches_[i];
@@ -120,18 +127,24 @@ class Stretches {
       bool met_end_mark = stretch.met_end_mark;
       LineEnds line_ends = stretch.line_ends;
       std::optional<std::uint64_t> open_line = stretch.open_line;
+      ReviewedTally* reviewed = stretch.review ? &*stretch.review : nullptr;
+      std::optional<ReviewedTally> reviewed_in_order;
       if (!stretch.stopped && total.CanAppend(stretch.tally)) {
         total.Append(stretch.tally);
       } else {
         total.ContinueInOrder();
         ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
-        met_end_mark = reader.ForEachLine(TallyLines(total));
+        if (reviewed != nullptr) {
+          reviewed = &reviewed_in_order.emplace(total, *table_, bound_);
+          met_end_mark = reader.ForEachLine(*reviewed);
+        } else {
+          met_end_mark = reader.ForEachLine(TallyLines(total));
+        }
         line_ends = reader.line_ends();
         open_line = reader.open_line();
       }
       line_ends_.Add(line_ends);
-      if (met_end_mark) break;
-      if (open_line) {
+      if (!met_end_mark && open_line) {
         // The stretches the line covers have no line of their own; the one
         // that met its end goes on after it.
         std::size_t next = i + 1;
@@ -143,17 +156,24 @@ class Stretches {
         const bool ended = next < stretches_.size();
         const std::uint64_t line_end = ended ? *stretches_[next].first_break : file.Size();
         CreditLine(file, *open_line, line_end, total);
+        if (reviewed != nullptr) ReviewLine(file, *open_line, line_end, *reviewed);
         i = next - 1;  // a mark that ended the line ends that stretch too
       }
+      if (reviewed != nullptr) AddReview(*reviewed);
+      if (met_end_mark) break;
     }
   }
 
   const LineEnds& line_ends() const { return line_ends_; }
 
+  /// The review of the lines when the stretches made one, its near misses
+  /// still of every slot.
+  const std::optional<ListingReview>& review() const { return review_; }
+
  private:
   /// The threads that read stretches at once, this one included.
-  std::size_t ReadersAtOnce(const ScanOptions& options) const {
-    return std::min<std::size_t>(options.threads, stretches_.size());
+  std::size_t ReadersAtOnce() const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(readers_, stretches_.size()));
   }
 
   /// Reads stretch `i` into `block`, made at the first stretch.
@@ -163,11 +183,19 @@ class Stretches {
     std::optional<ListingReader> reader;
     try {
       if (!block) block = ListingReader::NewBlock(options.block_size);
+      if (reviews_) stretch.review.emplace(stretch.tally, *table_, bound_);
       reader.emplace(file, stretch.begin, stretch.end, block.get(), options.block_size,
                      &stretch.cancelled);
-      TallyLines lines(stretch.tally);
-      stretch.met_end_mark = reader->ForEachLine(lines);
-      stretch.stopped = lines.stopped() || stretch.cancelled.load();
+      bool stopped = false;
+      if (stretch.review) {
+        stretch.met_end_mark = reader->ForEachLine(*stretch.review);
+        stopped = stretch.review->stopped();
+      } else {
+        TallyLines lines(stretch.tally);
+        stretch.met_end_mark = reader->ForEachLine(lines);
+        stopped = lines.stopped();
+      }
+      stretch.stopped = stopped || stretch.cancelled.load();
       stretch.line_ends = reader->line_ends();
       stretch.open_line = reader->open_line();
       if (stretch.met_end_mark) CancelAfter(i);
@@ -199,6 +227,29 @@ class Stretches {
     }
   }
 
+  /// Adds the review of the lines that follow those reviewed so far.
+  void AddReview(const ReviewedTally& reviewed) {
+    if (review_) {
+      AppendReview(*review_, reviewed.Found(), lines_reviewed_);
+    } else {
+      review_ = reviewed.Found();
+    }
+    lines_reviewed_ += reviewed.lines();
+  }
+
+  /// Reviews the line from `begin` to `end` (excluded), read at its ends.
+  static void ReviewLine(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
+                         ReviewedTally& reviewed) {
+    const std::uint64_t length = end - begin;
+    std::string start(
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, LineInPieces::kStartKept)), '\0');
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(length, LineInPieces::kTail)),
+                     '\0');
+    ReadFully(file, begin, start.data(), start.size());
+    ReadFully(file, end - tail.size(), tail.data(), tail.size());
+    reviewed.ReviewLine(length, start, tail);
+  }
+
   static void ReadFully(PositionalInput& file, std::uint64_t offset, char* buffer,
                         std::size_t size) {
     while (size > 0) {
@@ -223,8 +274,15 @@ class Stretches {
   /// stretches there are.
   static constexpr std::uint64_t kEndingsOfAllStretches = 65536;
 
+  const CategoryTable* table_;
+  std::int64_t bound_;
+  bool reviews_;
+  /// The threads that may read stretches, this one included.
+  std::uint64_t readers_ = 1;
   std::deque<Stretch> stretches_;  // in place: each has a flag the others set
   LineEnds line_ends_;
+  std::optional<ListingReview> review_;
+  std::uint64_t lines_reviewed_ = 0;
 };
 
 /// The whole of a regular file in one pass, read at offsets.
@@ -239,23 +297,10 @@ LineEnds CountInOrder(ListingReader reader, ListingTally& tally) {
   return reader.line_ends();
 }
 
-/// The same, and the review of the lines into `summary` once `table` holds
-/// their counts.
-LineEnds CountAndReviewInOrder(ListingReader reader, ListingTally& tally, CategoryTable& table,
-                               std::int64_t bound, ListingSummary& summary) {
-  ReviewedTally lines(tally, table, bound);
-  reader.ForEachLine(lines);
-  tally.WriteTo(table);
-  summary.review = lines.Result(table);
-  return reader.line_ends();
-}
-
-/// True when one pass over `file` (nullptr: a file read only in order) is
-/// to review the lines too: the review looks at such a listing whole, and
-/// the first counted line of more than 400 slots fails the run.
-bool ReviewsInOnePass(const PositionalInput* file, std::int64_t bound, const ScanOptions& options) {
-  return options.review && bound <= CategoryTable::kLastSlot &&
-         (file == nullptr || file->Size() <= kWholeReviewLimit);
+/// The whole of `file` in one pass: at offsets where it can be read so.
+ListingReader OnePass(InputFile& file, PositionalInput* at_offsets, const ScanOptions& options) {
+  return at_offsets != nullptr ? OnePassAtOffsets(*at_offsets, options)
+                               : ListingReader(file, options.block_size);
 }
 
 /// The unmatched endings met most often, as one pass over `file` counts them.
@@ -271,35 +316,51 @@ std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(PositionalIn
   return summary.unmatched_codes;
 }
 
+/// True when the scan of `file` (nullptr: a file read only in order) is to
+/// review the lines too: the review looks at such a listing whole, and the
+/// first counted line of more than 400 slots fails the run.
+bool ScanReviews(const PositionalInput* file, std::int64_t bound, const ScanOptions& options) {
+  return options.review && bound <= CategoryTable::kLastSlot &&
+         (file == nullptr || file->Size() <= kWholeReviewLimit);
+}
+
 }  // namespace
 
 void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
                   const ScanOptions& options, ListingSummary* summary) {
   const CodeIndex index(table, std::min(bound, CategoryTable::kLastSlot));
   PositionalInput* at_offsets = file.AtOffsets();
-  Stretches stretches(at_offsets, index, table, bound, options);
+  const bool reviews = summary != nullptr && ScanReviews(at_offsets, bound, options);
+  Stretches stretches(at_offsets, index, table, bound, options, reviews);
   ListingTally tally(index, table, bound, true, options.vector_code);
   LineEnds line_ends;
-  if (stretches.empty() && summary != nullptr && ReviewsInOnePass(at_offsets, bound, options)) {
-    line_ends = at_offsets != nullptr
-                    ? CountAndReviewInOrder(OnePassAtOffsets(*at_offsets, options), tally, table,
-                                            bound, *summary)
-                    : CountAndReviewInOrder(ListingReader(file, options.block_size), tally, table,
-                                            bound, *summary);
-  } else if (stretches.empty() && at_offsets != nullptr) {
-    line_ends = CountInOrder(OnePassAtOffsets(*at_offsets, options), tally);
-  } else if (stretches.empty()) {
-    line_ends = CountInOrder(ListingReader(file, options.block_size), tally);
+  std::optional<ReviewedTally> review;
+  std::optional<ListingReview> found;
+  if (stretches.empty()) {
+    ListingReader reader = OnePass(file, at_offsets, options);
+    if (reviews) {
+      review.emplace(tally, table, bound);
+      reader.ForEachLine(*review);
+      found = review->Found();
+    } else {
+      reader.ForEachLine(TallyLines(tally));
+    }
+    line_ends = reader.line_ends();
   } else {
     stretches.Read(*at_offsets, options);
     tally = ListingTally(index, table, bound, false, options.vector_code);
     stretches.AddUp(*at_offsets, options, tally);
     line_ends = stretches.line_ends();
+    found = stretches.review();
   }
   tally.WriteTo(table);
   if (summary != nullptr) {
     tally.Summarise(*summary);
     summary->line_ends = line_ends;
+    if (found) {
+      KeepNearMissesOfSlotsWithoutFiles(*found, table);
+      summary->review = std::move(found);
+    }
     // The endings are reported when no line matched. Stretches that met
     // more distinct endings than they keep did not count what one pass
     // counts, so that pass is made for them.

@@ -85,6 +85,7 @@ Outcome IndexedScan(const std::vector<std::string>& codes, const std::string& li
   Outcome outcome;
   outcome.failure = testing::ErrorRaisedBy([&] {
     ScanOptions options{reading.threads, reading.min_stretch, reading.block};
+    options.min_share = 1;  // a thread for each stretch, however small
     options.vector_code = reading.vector_code;
     CountListing(file, table, static_cast<std::int64_t>(codes.size()), options, &outcome.summary);
   });
