@@ -1,4 +1,5 @@
 // File listings of any content against a category table built from the input.
+// The review the scan makes must find what a review of its own finds.
 // The block reader must hand over the lines of the plain cut at any block
 // size; the code index must find exactly the slots a comparison with every
 // slot finds; the scan, in one pass or split over threads, must count as
@@ -14,6 +15,7 @@
 #include "catalogue/code_index.h"
 #include "catalogue/fms_scan.h"
 #include "catalogue/listing_reader.h"
+#include "catalogue/listing_review.h"
 #include "catalogue/parallel_scan.h"
 #include "foundation/text_to_number.h"
 #include "fuzz_support.h"
@@ -52,6 +54,23 @@ LineParts PartsOf(const ListingLine& line) {
 
 std::string_view SizeField(std::string_view line) {
   return line.size() < kSizeColumn ? std::string_view() : line.substr(kSizeColumn - 1, kSizeWidth);
+}
+
+bool SameFound(const LinesFound& a, const LinesFound& b) {
+  return a.count == b.count && a.first == b.first;
+}
+
+bool SameFound(const std::vector<LinesFound>& a, const std::vector<LinesFound>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const LinesFound& x, const LinesFound& y) { return SameFound(x, y); });
+}
+
+bool SameReview(const ListingReview& a, const ListingReview& b) {
+  return SameFound(a.size_elsewhere, b.size_elsewhere) &&
+         SameFound(a.tab_before_size_end, b.tab_before_size_end) &&
+         SameFound(a.near_misses, b.near_misses) && a.near_miss_ending == b.near_miss_ending &&
+         SameFound(a.all_size_elsewhere, b.all_size_elsewhere) &&
+         SameFound(a.all_tab_before_size_end, b.all_tab_before_size_end);
 }
 
 struct Table {
@@ -211,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ProcessorRuns(code)) continue;
     for (ScanOptions options : {ScanOptions{1, 1, reading.block}, reading.options}) {
       options.vector_code = code;
+      options.review = true;
       Table tallied = table;
       ListingSummary summary;
       MemoryInputFile file(listing, reading.chunk, reading.regular);
@@ -233,6 +253,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "CountListing sees other line ends");
       Require(summary.unmatched_codes == reference.summary.unmatched_codes,
               "CountListing finds other unmatched endings");
+      if (table.count > CategoryTable::kLastSlot) continue;  // such a scan makes no review
+      MemoryInputFile again(listing, reading.chunk, reading.regular);
+      Require(
+          summary.review.has_value() &&
+              SameReview(*summary.review, ReviewListing(again, tallied.slots, table.count, code)),
+          "the scan's review finds otherwise than a review of its own");
     }
   }
 

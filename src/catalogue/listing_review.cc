@@ -105,7 +105,7 @@ void LineInPieces::Clear() {
 }
 
 /// Looks at lines one by one, as the scan credits them, and notes their traits.
-class Reviewer : public LineWatcher {
+class Reviewer final : public LineWatcher {
  public:
   Reviewer(const CategoryTable& table, std::int64_t bound, VectorCode vector_code,
            NearMissSlots near_miss_slots = NearMissSlots::kWithoutFiles)

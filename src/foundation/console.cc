@@ -66,8 +66,8 @@ void Console::Print(std::string_view text) {
   if (length <= kColumns && column_ + length - 1 > kColumns) NextRow();
   // The display is told of each row's characters at once.
   while (!text.empty()) {
-    const auto room = static_cast<std::size_t>(kColumns - column_ + 1);
-    const std::size_t count = std::min(text.size(), room);
+    const int room = kColumns - column_ + 1;
+    const std::size_t count = std::min(text.size(), static_cast<std::size_t>(room));
     WriteWithinRow(text.substr(0, count));
     text.remove_prefix(count);
   }
