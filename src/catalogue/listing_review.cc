@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "catalogue/code_index.h"
@@ -107,12 +108,15 @@ void LineInPieces::Clear() {
 /// Looks at lines one by one, as the scan credits them, and notes their traits.
 class Reviewer final : public LineWatcher {
  public:
+  /// Finds the codes through `index`, which must outlive it, or through an
+  /// index of its own.
   Reviewer(const CategoryTable& table, std::int64_t bound, VectorCode vector_code,
-           NearMissSlots near_miss_slots = NearMissSlots::kWithoutFiles)
+           NearMissSlots near_miss_slots = NearMissSlots::kWithoutFiles,
+           const CodeIndex* index = nullptr)
       : last_(std::min(bound, CategoryTable::kLastSlot)),
-        index_(table, last_),
+        index_(index != nullptr ? index : &own_index_.emplace(table, last_)),
         kernel_(LineKernelFor(vector_code)),
-        passed_counts_(index_.code_count()) {
+        passed_counts_(index_->code_count()) {
     const auto slots = static_cast<std::size_t>(std::max<std::int64_t>(last_, 0)) + 1;
     review_.size_elsewhere.resize(slots);
     review_.tab_before_size_end.resize(slots);
@@ -128,15 +132,15 @@ class Reviewer final : public LineWatcher {
       }
     }
     std::sort(near_codes_.begin(), near_codes_.end());
-    size_by_code_.resize(index_.code_count());
-    tab_by_code_.resize(index_.code_count());
+    size_by_code_.resize(index_->code_count());
+    tab_by_code_.resize(index_->code_count());
   }
 
   void Line(const LineFacts& line) {
     ++number_;
     const std::string_view ending = line.ending();
     if (line.length > 0 && ending.back() == '.') return;  // counted nowhere
-    const int code = index_.CodeOf(CodeIndex::KeyOf(ending));
+    const int code = index_->CodeOf(CodeIndex::KeyOf(ending));
     if (code == CodeIndex::kNoCode) {
       if (!near_codes_.empty()) NearMiss(line);
       return;
@@ -152,7 +156,7 @@ class Reviewer final : public LineWatcher {
   /// Looks at the lines of a stretch of data at once, as a LineKernel
   /// takes them: the common lines, which show nothing, only count.
   LineRun Lines(const char* begin, const char* end, bool& line_feed_may_follow) {
-    LineKernelInput input = index_.KernelInput(passed_counts_.data());
+    LineKernelInput input = index_->KernelInput(passed_counts_.data());
     input.credit_other = &OtherLine;
     input.tally = this;
     input.tabs_are_other = true;
@@ -179,7 +183,7 @@ class Reviewer final : public LineWatcher {
 
   /// What was found, spread from the codes to their slots.
   ListingReview Result() {
-    const std::vector<int>& code_of_slot = index_.code_of_slot();
+    const std::vector<int>& code_of_slot = index_->code_of_slot();
     for (std::int64_t slot = 1; slot <= last_; ++slot) {
       const int code = code_of_slot[static_cast<std::size_t>(slot)];
       if (code == CodeIndex::kNoCode) continue;
@@ -220,7 +224,8 @@ class Reviewer final : public LineWatcher {
   }
 
   std::int64_t last_;
-  CodeIndex index_;
+  std::optional<CodeIndex> own_index_;  ///< made before index_, which may point at it
+  const CodeIndex* index_;
   LineKernel kernel_;
   /// What the hot loop counts of the lines it passes over, which the
   /// review does not use.
@@ -340,8 +345,8 @@ ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::in
 
 ReviewedTally::ReviewedTally(ListingTally& tally, const CategoryTable& table, std::int64_t bound)
     : tally_(&tally),
-      reviewer_(
-          std::make_unique<Reviewer>(table, bound, VectorCode::kBaseline, NearMissSlots::kAll)) {
+      reviewer_(std::make_unique<Reviewer>(table, bound, VectorCode::kBaseline, NearMissSlots::kAll,
+                                           &tally.index())) {
   tally.WatchLines(reviewer_.get());
 }
 

@@ -59,7 +59,8 @@ class LineInPieces {
 class ReviewedTally {
  public:
   /// Credits to `tally`, which must outlive it, and reviews against slots 1
-  /// to `bound` of `table`, whose file counts are not known yet.
+  /// to `bound` of `table`, whose file counts are not known yet. The codes
+  /// are found through the tally's index.
   ReviewedTally(ListingTally& tally, const CategoryTable& table, std::int64_t bound);
   ReviewedTally(const ReviewedTally&) = delete;
   ReviewedTally& operator=(const ReviewedTally&) = delete;

@@ -79,6 +79,9 @@ class ListingTally {
   /// sum stays a multiple of its lowest bit within the 53 bits of a number.
   bool CanAppend(const ListingTally& later) const;
 
+  /// The index the codes are found through.
+  const CodeIndex& index() const { return *index_; }
+
   /// Goes on in order from here, as one pass would, with the sums so far.
   void ContinueInOrder();
   bool in_order() const { return in_order_; }
