@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ProcessorRuns(code)) continue;
     for (ScanOptions options : {ScanOptions{1, 1, reading.block}, reading.options}) {
       options.vector_code = code;
-      options.review = true;
+      options.review = ScanReview::kWhole;
       Table tallied = table;
       ListingSummary summary;
       MemoryInputFile file(listing, reading.chunk, reading.regular);

@@ -10,6 +10,13 @@
 
 namespace listgen {
 
+/// Which scans review the lines while they count them (ListingSummary::review).
+enum class ScanReview {
+  kNone,
+  kWhole,   ///< those of a listing that the review looks at whole by itself (ReviewsWhole)
+  kAlways,  ///< every one, for a second look at a large listing
+};
+
 /// How a listing is read.
 struct ScanOptions {
   /// Threads for a listing that can be read at offsets; 1 reads it in one pass.
@@ -28,10 +35,9 @@ struct ScanOptions {
   /// The instruction set the scan's hot loop is built for; the processor
   /// must run it.
   VectorCode vector_code = VectorCode::kBaseline;
-  /// Reviews the lines while it counts them where the review looks at the
-  /// listing whole (ListingSummary::review), so that it is read once, in
-  /// one pass or in stretches.
-  bool review = false;
+  /// Reviews the lines while it counts them, in one pass or in stretches,
+  /// so that the listing is read once for both.
+  ScanReview review = ScanReview::kNone;
 };
 
 /// Counts files and bytes per category over the file listing, read as

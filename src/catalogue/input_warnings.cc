@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/listing_review.h"
+#include "catalogue/parallel_scan.h"
 #include "config/line_end_warnings.h"
 #include "foundation/failure.h"
 #include "foundation/printable.h"
@@ -101,7 +102,10 @@ void WarnOfReview(RunState& state, const std::string& what) {
   } else {
     try {
       std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
-      review = ReviewListing(*file, state.table, state.CategoryCount, state.vector_code);
+      ScanOptions options;
+      options.threads = state.processors;
+      options.vector_code = state.vector_code;
+      review = ReviewListingAgain(*file, state.table, state.CategoryCount, options);
     } catch (const Failure&) {
       return;
     }

@@ -115,13 +115,9 @@ class Reviewer final : public LineWatcher {
            const CodeIndex* index = nullptr)
       : last_(std::min(bound, CategoryTable::kLastSlot)),
         index_(index != nullptr ? index : &own_index_.emplace(table, last_)),
-        kernel_(LineKernelFor(vector_code)),
-        passed_counts_(index_->code_count()) {
-    const auto slots = static_cast<std::size_t>(std::max<std::int64_t>(last_, 0)) + 1;
-    review_.size_elsewhere.resize(slots);
-    review_.tab_before_size_end.resize(slots);
-    review_.near_misses.resize(slots);
-    review_.near_miss_ending.resize(slots);
+        kernel_(LineKernelFor(vector_code)) {
+    // What is kept by slot is made when it is first needed: a scan in
+    // stretches has a reviewer for each stretch.
     for (std::int64_t slot = 1; slot <= last_; ++slot) {
       const Category& category = table[slot];
       std::string code = UpperCase(category.CategoryCode);
@@ -132,8 +128,6 @@ class Reviewer final : public LineWatcher {
       }
     }
     std::sort(near_codes_.begin(), near_codes_.end());
-    size_by_code_.resize(index_->code_count());
-    tab_by_code_.resize(index_->code_count());
   }
 
   void Line(const LineFacts& line) {
@@ -147,15 +141,14 @@ class Reviewer final : public LineWatcher {
     }
     const auto at = static_cast<std::size_t>(code);
     const SizeTraits size = SizeTraitsOf(line.start);
-    if (size.tab_in_head) Found(tab_by_code_[at], &review_.all_tab_before_size_end);
-    if (size.size_elsewhere) {
-      Found(size_by_code_[at], &review_.all_size_elsewhere);
-    }
+    if (size.tab_in_head) Found(OfCode(tab_by_code_, at), &review_.all_tab_before_size_end);
+    if (size.size_elsewhere) Found(OfCode(size_by_code_, at), &review_.all_size_elsewhere);
   }
 
   /// Looks at the lines of a stretch of data at once, as a LineKernel
   /// takes them: the common lines, which show nothing, only count.
   LineRun Lines(const char* begin, const char* end, bool& line_feed_may_follow) {
+    passed_counts_.resize(index_->code_count());
     LineKernelInput input = index_->KernelInput(passed_counts_.data());
     input.credit_other = &OtherLine;
     input.tally = this;
@@ -182,16 +175,22 @@ class Reviewer final : public LineWatcher {
   std::uint64_t lines() const { return number_; }
 
   /// What was found, spread from the codes to their slots.
-  ListingReview Result() {
+  ListingReview Result() const {
+    ListingReview review = review_;
+    review.size_elsewhere.resize(slots());
+    review.tab_before_size_end.resize(slots());
+    review.near_misses.resize(slots());
+    review.near_miss_ending.resize(slots());
     const std::vector<int>& code_of_slot = index_->code_of_slot();
     for (std::int64_t slot = 1; slot <= last_; ++slot) {
       const int code = code_of_slot[static_cast<std::size_t>(slot)];
       if (code == CodeIndex::kNoCode) continue;
       const auto at = static_cast<std::size_t>(slot);
-      review_.size_elsewhere[at] = size_by_code_[static_cast<std::size_t>(code)];
-      review_.tab_before_size_end[at] = tab_by_code_[static_cast<std::size_t>(code)];
+      const auto of_code = static_cast<std::size_t>(code);
+      if (of_code < size_by_code_.size()) review.size_elsewhere[at] = size_by_code_[of_code];
+      if (of_code < tab_by_code_.size()) review.tab_before_size_end[at] = tab_by_code_[of_code];
     }
-    return review_;
+    return review;
   }
 
  private:
@@ -199,6 +198,17 @@ class Reviewer final : public LineWatcher {
                         std::uint64_t lines_before) {
     static_cast<Reviewer*>(reviewer)->SeeLine(begin, end, lines_before);
     return true;
+  }
+
+  /// The lines of code `code` in `by_code`, made for every code at the first.
+  LinesFound& OfCode(std::vector<LinesFound>& by_code, std::size_t code) {
+    if (by_code.empty()) by_code.resize(index_->code_count());
+    return by_code[code];
+  }
+
+  /// The places kept by slot: slot 0 is never used.
+  std::size_t slots() const {
+    return static_cast<std::size_t>(std::max<std::int64_t>(last_, 0)) + 1;
   }
 
   void Found(LinesFound& lines, LinesFound* all = nullptr) {
@@ -216,6 +226,8 @@ class Reviewer final : public LineWatcher {
     for (auto slot = std::lower_bound(near_codes_.begin(), near_codes_.end(), NearCode{key, 0});
          slot != near_codes_.end() && slot->first == key; ++slot) {
       const auto at = static_cast<std::size_t>(slot->second);
+      review_.near_misses.resize(slots());
+      review_.near_miss_ending.resize(slots());
       if (review_.near_misses[at].count == 0) {
         review_.near_miss_ending[at] = std::string(ending).append(line.tail.substr(kept.size()));
       }
@@ -327,13 +339,20 @@ bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::i
 
 }  // namespace
 
+bool ReviewsWhole(InputFile& file, const CategoryTable& table, std::int64_t bound,
+                  VectorCode vector_code) {
+  PositionalInput* at_offsets = file.AtOffsets();
+  return at_offsets == nullptr || at_offsets->Size() <= kWholeReviewLimit ||
+         SampleShowsATrait(*at_offsets, table, bound, vector_code);
+}
+
+ListingReview NoLinesReviewed(const CategoryTable& table, std::int64_t bound) {
+  return Reviewer(table, bound, VectorCode::kBaseline).Result();
+}
+
 ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound,
                             VectorCode vector_code) {
-  PositionalInput* at_offsets = file.AtOffsets();
-  if (at_offsets != nullptr && at_offsets->Size() > kWholeReviewLimit &&
-      !SampleShowsATrait(*at_offsets, table, bound, vector_code)) {
-    return Reviewer(table, bound, vector_code).Result();
-  }
+  if (!ReviewsWhole(file, table, bound, vector_code)) return NoLinesReviewed(table, bound);
   Reviewer reviewer(table, bound, vector_code);
   std::vector<char> buffer(kBlockSize);
   auto next_block = [&] {

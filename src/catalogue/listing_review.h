@@ -28,6 +28,14 @@ inline constexpr std::uint64_t kWholeReviewLimit = 16u << 20;
 ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound,
                             VectorCode vector_code = VectorCode::kBaseline);
 
+/// True when ReviewListing looks at all of `file`: a file read only in
+/// order, one of at most kWholeReviewLimit, or one whose sample shows a trait.
+bool ReviewsWhole(InputFile& file, const CategoryTable& table, std::int64_t bound,
+                  VectorCode vector_code);
+
+/// What a review of no line finds, for slots 1 to `bound` of `table`.
+ListingReview NoLinesReviewed(const CategoryTable& table, std::int64_t bound);
+
 class Reviewer;
 
 /// A line that runs over from one block into the next: kept whole up to a

@@ -112,7 +112,7 @@ TEST(ReviewListing, FindsSizesOutsideTheirColumnsAndNearMissesLineByLine) {
                               .block_size = block,
                               .min_share = 1,
                               .vector_code = code,
-                              .review = true};
+                              .review = ScanReview::kWhole};
           ListingSummary summary;
           CountListing(file, counted, 4, options, &summary);
           ASSERT_TRUE(summary.review.has_value());
@@ -162,6 +162,14 @@ TEST(ReviewListing, ALargeListingIsLookedAtWholeWhereItsSampleShowsATrait) {
     MemoryInputFile file(c.listing, SIZE_MAX, true);
     const ListingReview review = ReviewListing(file, table.table, 4, UsableVectorCode());
     EXPECT_EQ(Of(review.all_tab_before_size_end), (Found{c.tabs, c.first}));
+    for (unsigned threads : {1u, 3u}) {
+      MemoryInputFile again(c.listing, SIZE_MAX, true);
+      const ScanOptions options{.threads = threads, .vector_code = UsableVectorCode()};
+      const ListingReview second = ReviewListingAgain(again, table.table, 4, options);
+      EXPECT_EQ(Of(second.all_tab_before_size_end), (Found{c.tabs, c.first}))
+          << "the second look on " << threads << " threads";
+      EXPECT_EQ(Of(second.tab_before_size_end[1]), (Found{c.tabs, c.first}));
+    }
   }
 }
 

@@ -317,11 +317,16 @@ std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(PositionalIn
 }
 
 /// True when the scan of `file` (nullptr: a file read only in order) is to
-/// review the lines too: the review looks at such a listing whole, and the
-/// first counted line of more than 400 slots fails the run.
+/// review the lines too, as `options` say. The first counted line of more
+/// than 400 slots fails the run, so such a scan reviews nothing.
 bool ScanReviews(const PositionalInput* file, std::int64_t bound, const ScanOptions& options) {
-  return options.review && bound <= CategoryTable::kLastSlot &&
-         (file == nullptr || file->Size() <= kWholeReviewLimit);
+  if (bound > CategoryTable::kLastSlot) return false;
+  switch (options.review) {
+    case ScanReview::kNone: return false;
+    case ScanReview::kWhole: return file == nullptr || file->Size() <= kWholeReviewLimit;
+    case ScanReview::kAlways: return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -368,6 +373,20 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
       summary->unmatched_codes = EndingsOfOnePass(*at_offsets, index, table, bound, options);
     }
   }
+}
+
+ListingReview ReviewListingAgain(InputFile& file, const CategoryTable& table, std::int64_t bound,
+                                 const ScanOptions& options) {
+  if (bound > CategoryTable::kLastSlot || file.AtOffsets() == nullptr) {
+    return ReviewListing(file, table, bound, options.vector_code);
+  }
+  if (!ReviewsWhole(file, table, bound, options.vector_code)) return NoLinesReviewed(table, bound);
+  CategoryTable counted = table;
+  ScanOptions reviewing = options;
+  reviewing.review = ScanReview::kAlways;
+  ListingSummary summary;
+  CountListing(file, counted, bound, reviewing, &summary);
+  return std::move(*summary.review);
 }
 
 }  // namespace listgen

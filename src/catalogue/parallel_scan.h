@@ -16,6 +16,13 @@ namespace listgen {
 void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
                   const ScanOptions& options = {}, ListingSummary* summary = nullptr);
 
+/// Looks at the lines of `file` again for what the counts of slots 1 to
+/// `bound` of `table` hide, as ReviewListing does. A listing read at
+/// offsets that it looks at whole is counted again in stretches on
+/// threads, as `options` say, and reviewed while it is.
+ListingReview ReviewListingAgain(InputFile& file, const CategoryTable& table, std::int64_t bound,
+                                 const ScanOptions& options);
+
 }  // namespace listgen
 
 #endif  // LISTGEN_CATALOGUE_PARALLEL_SCAN_H_

@@ -59,7 +59,7 @@ int RunPhases(RunState& state) {
   ScanOptions options;
   options.threads = state.processors;
   options.vector_code = state.vector_code;
-  options.review = true;
+  options.review = ScanReview::kWhole;
   ScanFmsListing(state, options);
   WarnOfListing(state);
   WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
