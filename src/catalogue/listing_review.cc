@@ -239,8 +239,8 @@ class Reviewer final : public LineWatcher {
   std::optional<CodeIndex> own_index_;  ///< made before index_, which may point at it
   const CodeIndex* index_;
   LineKernel kernel_;
-  /// What the hot loop counts of the lines it passes over, which the
-  /// review does not use.
+  /// What the hot loop counts of the lines it passes over when the
+  /// reviewer reads by itself, which the review does not use.
   std::vector<CodeCounts> passed_counts_;
   std::uint64_t lines_before_run_ = 0;
   /// The key of a code upper-cased without blanks, and a slot of that code.

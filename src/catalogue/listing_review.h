@@ -36,6 +36,7 @@ bool ReviewsWhole(InputFile& file, const CategoryTable& table, std::int64_t boun
 /// What a review of no line finds, for slots 1 to `bound` of `table`.
 ListingReview NoLinesReviewed(const CategoryTable& table, std::int64_t bound);
 
+/// Notes the traits of lines one by one (listing_review.cc).
 class Reviewer;
 
 /// A line that runs over from one block into the next: kept whole up to a
@@ -49,6 +50,7 @@ class LineInPieces {
   static constexpr std::size_t kStartKept = std::size_t{64} * 1024;
 
   bool started() const { return length_ > 0; }
+  /// Appends the next piece of the line.
   void Add(std::string_view piece);
   std::uint64_t length() const { return length_; }
   std::string_view start() const { return start_; }
@@ -74,8 +76,12 @@ class ReviewedTally {
   ReviewedTally& operator=(const ReviewedTally&) = delete;
   ~ReviewedTally();
 
+  /// A line that ran over blocks, once its pieces were shown, or a line
+  /// wholly in memory; false when the tally stopped at it.
   bool operator()(const ListingLine& line);
+  /// The lines of a stretch of data, through the tally's hot loop.
   LineRun operator()(const char* begin, const char* end, bool& line_feed_may_follow);
+  /// The next piece of a line that runs over blocks.
   void Piece(std::string_view piece);
 
   /// Reviews a line, credited elsewhere, of `length` characters that starts
