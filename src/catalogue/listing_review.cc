@@ -339,10 +339,14 @@ bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::i
 
 }  // namespace
 
+bool ReviewedWholeBySize(const PositionalInput* file) {
+  return file == nullptr || file->Size() <= kWholeReviewLimit;
+}
+
 bool ReviewsWhole(InputFile& file, const CategoryTable& table, std::int64_t bound,
                   VectorCode vector_code) {
   PositionalInput* at_offsets = file.AtOffsets();
-  return at_offsets == nullptr || at_offsets->Size() <= kWholeReviewLimit ||
+  return ReviewedWholeBySize(at_offsets) ||
          SampleShowsATrait(*at_offsets, table, bound, vector_code);
 }
 

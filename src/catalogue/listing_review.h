@@ -28,8 +28,12 @@ inline constexpr std::uint64_t kWholeReviewLimit = 16u << 20;
 ListingReview ReviewListing(InputFile& file, const CategoryTable& table, std::int64_t bound,
                             VectorCode vector_code = VectorCode::kBaseline);
 
-/// True when ReviewListing looks at all of `file`: a file read only in
-/// order, one of at most kWholeReviewLimit, or one whose sample shows a trait.
+/// True when the review looks at all of a listing without a sample: one read
+/// only in order (`file` is nullptr), or one of at most kWholeReviewLimit.
+bool ReviewedWholeBySize(const PositionalInput* file);
+
+/// True when ReviewListing looks at all of `file`: by its size, or as its
+/// sample shows a trait.
 bool ReviewsWhole(InputFile& file, const CategoryTable& table, std::int64_t bound,
                   VectorCode vector_code);
 

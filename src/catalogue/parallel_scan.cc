@@ -323,7 +323,7 @@ bool ScanReviews(const PositionalInput* file, std::int64_t bound, const ScanOpti
   if (bound > CategoryTable::kLastSlot) return false;
   switch (options.review) {
     case ScanReview::kNone: return false;
-    case ScanReview::kWhole: return file == nullptr || file->Size() <= kWholeReviewLimit;
+    case ScanReview::kWhole: return ReviewedWholeBySize(file);
     case ScanReview::kAlways: return true;
   }
   return false;
