@@ -239,8 +239,9 @@ template <typename Lines>
         inside_earlier_line_ = false;
         first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
       } else {
-        partial_.Append(line_start, static_cast<std::size_t>(cr - line_start));
-        ShowPiece(lines, std::string_view(line_start, static_cast<std::size_t>(cr - line_start)));
+        const std::string_view piece(line_start, static_cast<std::size_t>(cr - line_start));
+        partial_.Append(piece.data(), piece.size());
+        ShowPiece(lines, piece);
         go_on = lines(partial_.View());
         partial_.Clear();
       }
