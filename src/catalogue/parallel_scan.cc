@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -45,12 +46,13 @@ class TallyLines {
 /// What one thread found in its stretch of the listing. The thread writes
 /// to its tally at every line, so no two stretches share a cache line.
 struct alignas(kCacheLineSpan) Stretch {
-  Stretch(std::uint64_t from, std::uint64_t to, ListingTally counts)
-      : begin(from), end(to), tally(std::move(counts)) {}
+  Stretch(std::uint64_t from, std::uint64_t to) : begin(from), end(to) {}
 
   std::uint64_t begin;
   std::uint64_t end;
-  ListingTally tally;
+  /// Made by the thread that reads the stretch, as the readers then make
+  /// theirs side by side.
+  std::optional<ListingTally> tally;
   /// The review of its lines, when the scan makes one: made in place by the
   /// thread that reads the stretch, as it watches `tally`.
   std::optional<ReviewedTally> review;
@@ -63,6 +65,43 @@ struct alignas(kCacheLineSpan) Stretch {
   std::atomic<bool> cancelled{false};
 };
 
+/// Where the stretches of a listing start. They shrink toward its end, the
+/// first up to kLargestToLast times as large as the last, and none smaller
+/// than the least a stretch may be. The readers take them in order, so the
+/// last ones to be read are small: the readers end at about the same time.
+class StretchCut {
+ public:
+  static constexpr std::uint64_t kLargestToLast = 8;
+
+  StretchCut(std::uint64_t size, std::uint64_t count, std::uint64_t least)
+      : size_(size), count_(count) {
+    // With the sizes falling in equal steps, the last of `count` is
+    // 2 * size / (count * (largest_to_last + 1)).
+    const std::uint64_t widest = 2 * (size / count) / std::max<std::uint64_t>(least, 1);
+    largest_to_last_ = std::clamp<std::uint64_t>(widest, 2, kLargestToLast + 1) - 1;
+  }
+
+  /// The offset where stretch `i` starts; Start(count) is the size.
+  std::uint64_t Start(std::uint64_t i) const {
+    return static_cast<std::uint64_t>(Wide{size_} * WeightBefore(i) / WeightBefore(count_));
+  }
+
+ private:
+  __extension__ typedef unsigned __int128 Wide;  // a size times a weight, exactly
+
+  /// The weight of the stretches before stretch `i`. Stretch j weighs
+  /// (count - 1) * largest_to_last - (largest_to_last - 1) * j, so the first
+  /// weighs largest_to_last times as much as the last.
+  Wide WeightBefore(std::uint64_t i) const {
+    const Wide j = i;
+    return j * (count_ - 1) * largest_to_last_ - (largest_to_last_ - 1) * (j * (j - 1) / 2);
+  }
+
+  std::uint64_t size_;
+  std::uint64_t count_;
+  std::uint64_t largest_to_last_ = 1;
+};
+
 /// The stretches of a parallel scan.
 class Stretches {
  public:
@@ -71,7 +110,7 @@ class Stretches {
   /// counted line). With `review`, each stretch reviews its lines too.
   Stretches(PositionalInput* file, const CodeIndex& index, CategoryTable& table, std::int64_t bound,
             const ScanOptions& options, bool review)
-      : table_(&table), bound_(bound), reviews_(review) {
+      : index_(&index), table_(&table), bound_(bound), reviews_(review) {
     if (file == nullptr || bound > CategoryTable::kLastSlot || options.threads < 2) return;
     const std::uint64_t size = file->Size();
     readers_ = std::min<std::uint64_t>(options.threads,
@@ -82,11 +121,10 @@ class Stretches {
     if (count < 2) return;
     // Each stretch keeps its share of the endings that all of them may keep
     // together, so that memory does not grow with the number of stretches.
-    const std::size_t endings = static_cast<std::size_t>(kEndingsOfAllStretches / count);
+    endings_ = static_cast<std::size_t>(kEndingsOfAllStretches / count);
+    const StretchCut cut(size, count, options.min_stretch);
     for (std::uint64_t i = 0; i < count; ++i) {
-      stretches_.emplace_back(
-          size * i / count, size * (i + 1) / count,
-          ListingTally(index, table, bound, false, options.vector_code, endings));
+      stretches_.emplace_back(cut.Start(i), cut.Start(i + 1));
     }
   }
 
@@ -96,23 +134,20 @@ class Stretches {
   /// others each take the next stretch not yet taken, in listing order,
   /// until none is left.
   void Read(PositionalInput& file, const ScanOptions& options) {
-    std::atomic<std::size_t> next{0};
-    auto read_the_next_ones = [this, &file, &options, &next] {
-      ListingReader::Block block;  // one for all the stretches this thread reads
-      for (std::size_t i = next++; i < stretches_.size(); i = next++) {
+    const std::size_t readers = ReadersAtOnce();
+    blocks_.resize(readers);
+    auto read_the_next_ones = [this, &file, &options](ListingReader::Block& block) {
+      while (!started_.load(std::memory_order_acquire)) std::this_thread::yield();
+      for (std::size_t i = next_++; i < stretches_.size(); i = next_++) {
         ReadOne(file, options, i, block);
       }
+      finished_.fetch_add(1, std::memory_order_release);  // its last touch of the stretches
     };
-    std::vector<std::jthread> threads;
-    const std::size_t helpers = ReadersAtOnce() - 1;
-    for (std::size_t t = 0; t < helpers; ++t) {
-      try {
-        threads.emplace_back(read_the_next_ones);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those started and this one read the rest
-      }
-    }
-    read_the_next_ones();
+    StartHelpers(readers - 1, [&](std::size_t helper) {
+      helpers_.emplace_back(read_the_next_ones, std::ref(blocks_[helper + 1]));
+    });
+    read_the_next_ones(blocks_[0]);
+    WaitForHelpers();
   }
 
   /// Adds up the stretches in order into `total`, as one pass would count:
@@ -129,8 +164,8 @@ class Stretches {
       std::optional<std::uint64_t> open_line = stretch.open_line;
       ReviewedTally* reviewed = stretch.review ? &*stretch.review : nullptr;
       std::optional<ReviewedTally> reviewed_in_order;
-      if (!stretch.stopped && total.CanAppend(stretch.tally)) {
-        total.Append(stretch.tally);
+      if (!stretch.stopped && total.CanAppend(*stretch.tally)) {
+        total.Append(*stretch.tally);
       } else {
         total.ContinueInOrder();
         ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
@@ -183,7 +218,9 @@ class Stretches {
     std::optional<ListingReader> reader;
     try {
       if (!block) block = ListingReader::NewBlock(options.block_size);
-      if (reviews_) stretch.review.emplace(stretch.tally, *table_, bound_);
+      ListingTally& tally =
+          stretch.tally.emplace(*index_, *table_, bound_, false, options.vector_code, endings_);
+      if (reviews_) stretch.review.emplace(tally, *table_, bound_);
       reader.emplace(file, stretch.begin, stretch.end, block.get(), options.block_size,
                      &stretch.cancelled);
       bool stopped = false;
@@ -191,7 +228,7 @@ class Stretches {
         stretch.met_end_mark = reader->ForEachLine(*stretch.review);
         stopped = stretch.review->stopped();
       } else {
-        TallyLines lines(stretch.tally);
+        TallyLines lines(tally);
         stretch.met_end_mark = reader->ForEachLine(lines);
         stopped = lines.stopped();
       }
@@ -261,6 +298,35 @@ class Stretches {
     }
   }
 
+  /// Starts up to `count` helpers through `start`, then lets them read. A
+  /// helper that read at once would slow the start of the others: a thread
+  /// is started far more slowly while others of the program take memory.
+  template <typename StartOne>
+  void StartHelpers(std::size_t count, StartOne&& start) {
+    struct LetThemRead {
+      std::atomic<bool>* started;
+      ~LetThemRead() { started->store(true, std::memory_order_release); }
+    } let_them_read{&started_};  // also when a start fails
+    helpers_.reserve(count);
+    for (std::size_t helper = 0; helper < count; ++helper) {
+      try {
+        start(helper);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started and this one read the rest
+      }
+    }
+  }
+
+  /// Returns once every helper has read its last stretch. It does not wait
+  /// for them to end: a thread takes longer to end, and to wake the one
+  /// that joins it, than the last stretches take to read. So it yields
+  /// instead of sleeping.
+  void WaitForHelpers() const {
+    while (finished_.load(std::memory_order_acquire) < helpers_.size() + 1) {
+      std::this_thread::yield();
+    }
+  }
+
   /// What one pass would meet after stretch `i` no longer counts.
   void CancelAfter(std::size_t i) {
     for (std::size_t later = i + 1; later < stretches_.size(); ++later) {
@@ -274,12 +340,24 @@ class Stretches {
   /// stretches there are.
   static constexpr std::uint64_t kEndingsOfAllStretches = 65536;
 
-  const CategoryTable* table_;
+  const CodeIndex* index_;
+  CategoryTable* table_;  ///< what the tally of each stretch counts for
   std::int64_t bound_;
+  /// The unmatched endings each stretch keeps: its share of those of all.
+  std::size_t endings_ = 0;
   bool reviews_;
   /// The threads that may read stretches, this one included.
   std::uint64_t readers_ = 1;
-  std::deque<Stretch> stretches_;  // in place: each has a flag the others set
+  std::deque<Stretch> stretches_;         // in place: each has a flag the others set
+  std::atomic<bool> started_{false};      ///< set once the helpers are started
+  std::atomic<std::size_t> next_{0};      ///< the first stretch that no reader took
+  std::atomic<std::size_t> finished_{0};  ///< the readers done with the stretches
+  /// One block per reader. They are freed after the helpers end, as freeing
+  /// one unmaps it, which interrupts every processor that runs a thread of
+  /// the program.
+  std::vector<ListingReader::Block> blocks_;
+  /// The threads that read besides this one, joined before the blocks go.
+  std::vector<std::jthread> helpers_;
   LineEnds line_ends_;
   std::optional<ListingReview> review_;
   std::uint64_t lines_reviewed_ = 0;
