@@ -93,12 +93,15 @@ void WarnOfNearMisses(RunState& state, const ListingReview& review) {
 }
 
 /// What the listing's counts hide: the review the scan made, or else a
-/// second look at the listing. A listing that cannot be read a second time
-/// gets no word: the scan has read it.
+/// second look at the listing where the scan's sample, if it made one,
+/// shows a trait. A listing that cannot be read a second time gets no
+/// word: the scan has read it.
 void WarnOfReview(RunState& state, const std::string& what) {
   ListingReview review;
   if (state.listing.review) {
     review = *state.listing.review;
+  } else if (state.listing.sample && !SampleShowsATrait(*state.listing.sample, state.table)) {
+    return;
   } else {
     try {
       std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);

@@ -171,7 +171,11 @@ class Reviewer final : public LineWatcher {
     Line(FactsOf(std::string_view(begin, static_cast<std::size_t>(end - begin))));
   }
 
-  bool found_any() const { return found_any_; }
+  /// True once a line showed a trait that needs no file counts: a size
+  /// outside its columns, or a tab before it.
+  bool found_size_trait() const {
+    return review_.all_size_elsewhere.count != 0 || review_.all_tab_before_size_end.count != 0;
+  }
   std::uint64_t lines() const { return number_; }
 
   /// What was found, spread from the codes to their slots.
@@ -214,7 +218,6 @@ class Reviewer final : public LineWatcher {
   void Found(LinesFound& lines, LinesFound* all = nullptr) {
     lines.Add(number_);
     if (all != nullptr) all->Add(number_);
-    found_any_ = true;
   }
 
   void NearMiss(const LineFacts& line) {
@@ -251,7 +254,6 @@ class Reviewer final : public LineWatcher {
   std::vector<LinesFound> tab_by_code_;
   ListingReview review_;
   std::uint64_t number_ = 0;
-  bool found_any_ = false;
 };
 
 namespace {
@@ -319,12 +321,15 @@ constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 constexpr std::uint64_t kSampleWindows = 32;
 constexpr std::size_t kWindowSize = std::size_t{32} * 1024;
 
-/// True when windows spread over the listing show a line with a trait.
-bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::int64_t bound,
-                       VectorCode vector_code) {
-  Reviewer reviewer(table, bound, vector_code);
+}  // namespace
+
+ListingReview ReviewSample(PositionalInput& file, const CategoryTable& table, std::int64_t bound,
+                           VectorCode vector_code) {
+  Reviewer reviewer(table, bound, vector_code, NearMissSlots::kAll);
   std::vector<char> buffer(kWindowSize);
-  for (std::uint64_t window = 0; window < kSampleWindows && !reviewer.found_any(); ++window) {
+  // A near miss may be of a slot with files: only the other traits end the sample early.
+  for (std::uint64_t window = 0; window < kSampleWindows && !reviewer.found_size_trait();
+       ++window) {
     std::uint64_t offset = file.Size() / kSampleWindows * window;
     bool read = false;
     auto next_block = [&] {
@@ -334,10 +339,21 @@ bool SampleShowsATrait(PositionalInput& file, const CategoryTable& table, std::i
     };
     ForEachLine(next_block, reviewer, true, window != 0);
   }
-  return reviewer.found_any();
+  return reviewer.Result();
 }
 
-}  // namespace
+bool SampleShowsATrait(const ListingReview& sample, const CategoryTable& counted) {
+  if (sample.all_size_elsewhere.count != 0 || sample.all_tab_before_size_end.count != 0) {
+    return true;
+  }
+  for (std::size_t slot = 1; slot < sample.near_misses.size(); ++slot) {
+    if (sample.near_misses[slot].count != 0 &&
+        counted[static_cast<std::int64_t>(slot)].FileCount == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool ReviewedWholeBySize(const PositionalInput* file) {
   return file == nullptr || file->Size() <= kWholeReviewLimit;
@@ -347,7 +363,7 @@ bool ReviewsWhole(InputFile& file, const CategoryTable& table, std::int64_t boun
                   VectorCode vector_code) {
   PositionalInput* at_offsets = file.AtOffsets();
   return ReviewedWholeBySize(at_offsets) ||
-         SampleShowsATrait(*at_offsets, table, bound, vector_code);
+         SampleShowsATrait(ReviewSample(*at_offsets, table, bound, vector_code), table);
 }
 
 ListingReview NoLinesReviewed(const CategoryTable& table, std::int64_t bound) {

@@ -37,6 +37,18 @@ bool ReviewedWholeBySize(const PositionalInput* file);
 bool ReviewsWhole(InputFile& file, const CategoryTable& table, std::int64_t bound,
                   VectorCode vector_code);
 
+/// What windows spread over `file`, a listing larger than kWholeReviewLimit,
+/// show of slots 1 to `bound` of `table`, whose file counts need not be known
+/// yet: near misses are kept for every slot. It can be made while the
+/// listing is counted; SampleShowsATrait then tells what it means.
+ListingReview ReviewSample(PositionalInput& file, const CategoryTable& table, std::int64_t bound,
+                           VectorCode vector_code);
+
+/// True when `sample` shows a trait of the listing whose counts are in
+/// `counted`: a size outside its columns, a tab before it, or a near miss
+/// of a slot with no file. The listing is then looked at whole.
+bool SampleShowsATrait(const ListingReview& sample, const CategoryTable& counted);
+
 /// What a review of no line finds, for slots 1 to `bound` of `table`.
 ListingReview NoLinesReviewed(const CategoryTable& table, std::int64_t bound);
 

@@ -176,5 +176,46 @@ TEST(ReviewListing, ALargeListingIsLookedAtWholeWhereItsSampleShowsATrait) {
   }
 }
 
+TEST(ReviewListing, TheScanSamplesALargeListingAsTheLookAfterItWould) {
+  Table table;
+  const std::string good = ListingLine("DOOM.ZIP", 1000, "GAM") + "\r\n";
+  // A listing of good lines and, every 100 lines, `odd`.
+  const auto listing_with = [&](const std::string& odd) {
+    std::string listing;
+    for (std::uint64_t line = 1; listing.size() <= kWholeReviewLimit; ++line) {
+      listing += line % 100 == 0 ? odd : good;
+    }
+    return listing;
+  };
+  struct Case {
+    const char* what;
+    std::string odd;
+    bool trait;
+  };
+  const Case cases[] = {
+      {"good lines only", good, false},
+      {"tabs", "DOOM.ZIP\t1000\t01-02-93 GAM\r\n", true},
+      {"near misses of a code with files", ListingLine("DOOM.ZIP", 1000, "gam") + "\r\n", false},
+      {"near misses of a code without files", ListingLine("DOOM.ZIP", 1000, "bus") + "\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string listing = listing_with(c.odd);
+    MemoryInputFile file(listing, SIZE_MAX, true);
+    CategoryTable counted = table.table;
+    ListingSummary summary;
+    CountListing(
+        file, counted, 4,
+        ScanOptions{.threads = 3, .vector_code = UsableVectorCode(), .review = ScanReview::kWhole},
+        &summary);
+    EXPECT_FALSE(summary.review) << "too large to be reviewed whole";
+    ASSERT_TRUE(summary.sample) << "a reader makes the sample once it finds no stretch left";
+    EXPECT_EQ(SampleShowsATrait(*summary.sample, counted), c.trait);
+    MemoryInputFile again(listing, SIZE_MAX, true);
+    EXPECT_EQ(ReviewsWhole(again, counted, 4, UsableVectorCode()), c.trait)
+        << "the look after the scan samples the listing itself";
+  }
+}
+
 }  // namespace
 }  // namespace listgen

@@ -107,10 +107,12 @@ class Stretches {
  public:
   /// None when one pass is better: a pipe or device, a small file, one
   /// thread, or more than 400 slots (whose error must come at the first
-  /// counted line). With `review`, each stretch reviews its lines too.
+  /// counted line). With `review`, each stretch reviews its lines too. With
+  /// `sample`, the first reader to find no stretch left makes the review's
+  /// sample (ReviewSample), as it would wait for the others.
   Stretches(PositionalInput* file, const CodeIndex& index, CategoryTable& table, std::int64_t bound,
-            const ScanOptions& options, bool review)
-      : index_(&index), table_(&table), bound_(bound), reviews_(review) {
+            const ScanOptions& options, bool review, bool sample)
+      : index_(&index), table_(&table), bound_(bound), reviews_(review), samples_(sample) {
     if (file == nullptr || bound > CategoryTable::kLastSlot || options.threads < 2) return;
     const std::uint64_t size = file->Size();
     readers_ = std::min<std::uint64_t>(options.threads,
@@ -141,6 +143,7 @@ class Stretches {
       for (std::size_t i = next_++; i < stretches_.size(); i = next_++) {
         ReadOne(file, options, i, block);
       }
+      if (samples_ && !sample_taken_.exchange(true)) MakeSample(file, options);
       finished_.fetch_add(1, std::memory_order_release);  // its last touch of the stretches
     };
     StartHelpers(readers - 1, [&](std::size_t helper) {
@@ -204,6 +207,10 @@ class Stretches {
   /// The review of the lines when the stretches made one, its near misses
   /// still of every slot.
   const std::optional<ListingReview>& review() const { return review_; }
+
+  /// The review's sample, as ReviewSample makes it; none where it failed.
+  /// The review then looks at the listing again, and meets the failure there.
+  const std::optional<ListingReview>& sample() const { return sample_; }
 
  private:
   /// The threads that read stretches at once, this one included.
@@ -317,6 +324,16 @@ class Stretches {
     }
   }
 
+  /// Makes the review's sample. Whatever fails is left to the review's own
+  /// look at the listing: nothing a thread raises may leave it.
+  void MakeSample(PositionalInput& file, const ScanOptions& options) {
+    try {
+      sample_ = ReviewSample(file, *table_, bound_, options.vector_code);
+    } catch (...) {
+      sample_.reset();
+    }
+  }
+
   /// Returns once every helper has read its last stretch. It does not wait
   /// for them to end: a thread takes longer to end, and to wake the one
   /// that joins it, than the last stretches take to read. So it yields
@@ -346,12 +363,15 @@ class Stretches {
   /// The unmatched endings each stretch keeps: its share of those of all.
   std::size_t endings_ = 0;
   bool reviews_;
+  bool samples_;
   /// The threads that may read stretches, this one included.
   std::uint64_t readers_ = 1;
-  std::deque<Stretch> stretches_;         // in place: each has a flag the others set
-  std::atomic<bool> started_{false};      ///< set once the helpers are started
-  std::atomic<std::size_t> next_{0};      ///< the first stretch that no reader took
-  std::atomic<std::size_t> finished_{0};  ///< the readers done with the stretches
+  std::deque<Stretch> stretches_;          // in place: each has a flag the others set
+  std::atomic<bool> started_{false};       ///< set once the helpers are started
+  std::atomic<std::size_t> next_{0};       ///< the first stretch that no reader took
+  std::atomic<std::size_t> finished_{0};   ///< the readers done with the stretches
+  std::atomic<bool> sample_taken_{false};  ///< a reader makes the sample
+  std::optional<ListingReview> sample_;
   /// One block per reader. They are freed after the helpers end, as freeing
   /// one unmaps it, which interrupts every processor that runs a thread of
   /// the program.
@@ -407,6 +427,13 @@ bool ScanReviews(const PositionalInput* file, std::int64_t bound, const ScanOpti
   return false;
 }
 
+/// True when the scan of `file` is to make the review's sample: the run's
+/// scan of a listing too large for it to review whole.
+bool ScanSamples(const PositionalInput* file, std::int64_t bound, const ScanOptions& options) {
+  return options.review == ScanReview::kWhole && bound <= CategoryTable::kLastSlot &&
+         !ReviewedWholeBySize(file);
+}
+
 }  // namespace
 
 void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
@@ -414,7 +441,8 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   const CodeIndex index(table, std::min(bound, CategoryTable::kLastSlot));
   PositionalInput* at_offsets = file.AtOffsets();
   const bool reviews = summary != nullptr && ScanReviews(at_offsets, bound, options);
-  Stretches stretches(at_offsets, index, table, bound, options, reviews);
+  const bool samples = summary != nullptr && ScanSamples(at_offsets, bound, options);
+  Stretches stretches(at_offsets, index, table, bound, options, reviews, samples);
   ListingTally tally(index, table, bound, true, options.vector_code);
   LineEnds line_ends;
   std::optional<ReviewedTally> review;
@@ -444,6 +472,7 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
       KeepNearMissesOfSlotsWithoutFiles(*found, table);
       summary->review = std::move(found);
     }
+    summary->sample = stretches.sample();
     // The endings are reported when no line matched. Stretches that met
     // more distinct endings than they keep did not count what one pass
     // counts, so that pass is made for them.

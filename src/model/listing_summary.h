@@ -60,6 +60,9 @@ struct ListingSummary {
   /// The review of the lines, when the scan made it while it counted them:
   /// for a listing that is looked at whole, not for a sample of a large one.
   std::optional<ListingReview> review;
+  /// The review's sample of a larger listing, when the scan made it while
+  /// it counted (ReviewSample): its near misses are still of every slot.
+  std::optional<ListingReview> sample;
 };
 
 }  // namespace listgen
