@@ -80,6 +80,12 @@ LineFacts FactsOf(const LineInPieces& pieces) {
   return LineFacts{pieces.start(), pieces.tail(), pieces.length()};
 }
 
+/// True when `review` found a trait that needs no file counts: a size
+/// outside its columns, or a tab before it.
+bool ShowsSizeTrait(const ListingReview& review) {
+  return review.all_size_elsewhere.count != 0 || review.all_tab_before_size_end.count != 0;
+}
+
 /// Which slots a reviewer looks for near misses of.
 enum class NearMissSlots {
   kWithoutFiles,  ///< those the table gives no file
@@ -171,11 +177,8 @@ class Reviewer final : public LineWatcher {
     Line(FactsOf(std::string_view(begin, static_cast<std::size_t>(end - begin))));
   }
 
-  /// True once a line showed a trait that needs no file counts: a size
-  /// outside its columns, or a tab before it.
-  bool found_size_trait() const {
-    return review_.all_size_elsewhere.count != 0 || review_.all_tab_before_size_end.count != 0;
-  }
+  /// True once a line showed a trait that needs no file counts.
+  bool found_size_trait() const { return ShowsSizeTrait(review_); }
   std::uint64_t lines() const { return number_; }
 
   /// What was found, spread from the codes to their slots.
@@ -343,9 +346,7 @@ ListingReview ReviewSample(PositionalInput& file, const CategoryTable& table, st
 }
 
 bool SampleShowsATrait(const ListingReview& sample, const CategoryTable& counted) {
-  if (sample.all_size_elsewhere.count != 0 || sample.all_tab_before_size_end.count != 0) {
-    return true;
-  }
+  if (ShowsSizeTrait(sample)) return true;
   for (std::size_t slot = 1; slot < sample.near_misses.size(); ++slot) {
     if (sample.near_misses[slot].count != 0 &&
         counted[static_cast<std::int64_t>(slot)].FileCount == 0) {
