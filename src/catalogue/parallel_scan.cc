@@ -43,6 +43,24 @@ class TallyLines {
   bool stopped_ = false;
 };
 
+/// What handing the lines of a reader to a tally met.
+struct LinesCounted {
+  bool met_end_mark = false;  ///< the end-of-file mark ended the data
+  bool stopped = false;       ///< the tally stopped at a size it does not count in exact mode
+};
+
+/// Hands every line of `reader` to `tally`, through `reviewed` (which
+/// watches `tally`) where the lines are reviewed too.
+LinesCounted CountLines(ListingReader& reader, ListingTally& tally, ReviewedTally* reviewed) {
+  if (reviewed != nullptr) {
+    const bool met_end_mark = reader.ForEachLine(*reviewed);
+    return {met_end_mark, reviewed->stopped()};
+  }
+  TallyLines lines(tally);
+  const bool met_end_mark = reader.ForEachLine(lines);
+  return {met_end_mark, lines.stopped()};
+}
+
 /// What one thread found in its stretch of the listing. The thread writes
 /// to its tally at every line, so no two stretches share a cache line.
 struct alignas(kCacheLineSpan) Stretch {
@@ -172,12 +190,8 @@ class Stretches {
       } else {
         total.ContinueInOrder();
         ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
-        if (reviewed != nullptr) {
-          reviewed = &reviewed_in_order.emplace(total, *table_, bound_);
-          met_end_mark = reader.ForEachLine(*reviewed);
-        } else {
-          met_end_mark = reader.ForEachLine(TallyLines(total));
-        }
+        if (reviewed != nullptr) reviewed = &reviewed_in_order.emplace(total, *table_, bound_);
+        met_end_mark = CountLines(reader, total, reviewed).met_end_mark;
         line_ends = reader.line_ends();
         open_line = reader.open_line();
       }
@@ -230,16 +244,10 @@ class Stretches {
       if (reviews_) stretch.review.emplace(tally, *table_, bound_);
       reader.emplace(file, stretch.begin, stretch.end, block.get(), options.block_size,
                      &stretch.cancelled);
-      bool stopped = false;
-      if (stretch.review) {
-        stretch.met_end_mark = reader->ForEachLine(*stretch.review);
-        stopped = stretch.review->stopped();
-      } else {
-        TallyLines lines(tally);
-        stretch.met_end_mark = reader->ForEachLine(lines);
-        stopped = lines.stopped();
-      }
-      stretch.stopped = stopped || stretch.cancelled.load();
+      const LinesCounted counted =
+          CountLines(*reader, tally, stretch.review ? &*stretch.review : nullptr);
+      stretch.met_end_mark = counted.met_end_mark;
+      stretch.stopped = counted.stopped || stretch.cancelled.load();
       stretch.line_ends = reader->line_ends();
       stretch.open_line = reader->open_line();
       if (stretch.met_end_mark) CancelAfter(i);
@@ -449,13 +457,9 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
   std::optional<ListingReview> found;
   if (stretches.empty()) {
     ListingReader reader = OnePass(file, at_offsets, options);
-    if (reviews) {
-      review.emplace(tally, table, bound);
-      reader.ForEachLine(*review);
-      found = review->Found();
-    } else {
-      reader.ForEachLine(TallyLines(tally));
-    }
+    if (reviews) review.emplace(tally, table, bound);
+    CountLines(reader, tally, review ? &*review : nullptr);
+    if (review) found = review->Found();
     line_ends = reader.line_ends();
   } else {
     stretches.Read(*at_offsets, options);
