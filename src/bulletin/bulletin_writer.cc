@@ -6,6 +6,7 @@
 #include "bulletin/field_format.h"
 #include "foundation/failure.h"
 #include "foundation/number_text.h"
+#include "foundation/text.h"
 #include "foundation/text_to_number.h"
 
 namespace listgen {
@@ -38,18 +39,18 @@ void WriteLine(OutputFile& file, const std::string& line) {
 /// goes out in two pieces, as far as the fill spaces and then the rest, so
 /// each limit raises its error at the same point of the row.
 std::string WriteCategoryRow(OutputFile& file, const Category& category) {
-  file.Write(std::string("{C9") + kBar + "{CA " +
-             PadSpaces(kDirNumberWidth - Length(category.DirNumber)));
-  std::string row = category.DirNumber + "{CD){CE " + category.Description;
-  row += PadChars(kFileCountWidth - Length(category.FileCountText), kDot) + "{CB" +
-         category.FileCountText;
-  row += "{C8" + PadChars(kByteTotalWidth - Length(category.ByteTotalText), kDot) + "{CD" +
-         category.ByteTotalText + "{C9 " + kBar;
-  WriteLine(file, row);
-  return PadSpaces(kDirNumberWidth - Length(category.DirNumber)) + category.DirNumber + " " +
-         category.Description + PadSpaces(kFileCountWidth - Length(category.FileCountText)) +
-         category.FileCountText + " " +
-         PadSpaces(kScreenByteTotalWidth - Length(category.ByteTotalText)) + category.ByteTotalText;
+  const std::string_view bar(&kBar, 1);
+  file.Write(Joined({"{C9", bar, "{CA ", PadSpaces(kDirNumberWidth - Length(category.DirNumber))}));
+  file.Write(Joined({category.DirNumber, "{CD){CE ", category.Description,
+                     PadChars(kFileCountWidth - Length(category.FileCountText), kDot), "{CB",
+                     category.FileCountText, "{C8",
+                     PadChars(kByteTotalWidth - Length(category.ByteTotalText), kDot), "{CD",
+                     category.ByteTotalText, "{C9 ", bar, kLineEnd}));
+  return Joined({PadSpaces(kDirNumberWidth - Length(category.DirNumber)), category.DirNumber, " ",
+                 category.Description, PadSpaces(kFileCountWidth - Length(category.FileCountText)),
+                 category.FileCountText, " ",
+                 PadSpaces(kScreenByteTotalWidth - Length(category.ByteTotalText)),
+                 category.ByteTotalText});
 }
 
 /// Raises 55 when `bulletin` is the same file as an input, which replacing

@@ -23,11 +23,10 @@ const Cell& Console::At(int row, int column) const {
                 static_cast<std::size_t>(column - 1)];
 }
 
-std::string Console::RowText(int row) const {
-  std::string text;
-  for (int column = 1; column <= kColumns; ++column) {
-    text.push_back(static_cast<char>(At(row, column).character));
-  }
+std::string Console::Characters(int row, int column, int count) const {
+  std::string text(static_cast<std::size_t>(count), ' ');
+  const Cell* cells = &At(row, column);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(cells[i].character);
   return text;
 }
 

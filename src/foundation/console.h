@@ -80,7 +80,9 @@ class Console {
 
   const Cell& At(int row, int column) const;
   /// The characters of a row, 80 of them, for tests and transcripts.
-  std::string RowText(int row) const;
+  std::string RowText(int row) const { return Characters(row, 1, kColumns); }
+  /// The characters of `count` columns of `row` from `column` on.
+  std::string Characters(int row, int column, int count) const;
   int rows() const { return rows_; }
   int row() const { return row_; }
   int column() const { return column_; }

@@ -36,23 +36,51 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
 };
 
 /// The character of a name byte: only the upper half differs from ASCII.
-char16_t NameCharacterOf(unsigned char byte) {
+constexpr char16_t NameCharacterOf(unsigned char byte) {
   return byte >= 0x80 ? kHighGlyphs[byte - 0x80u] : byte;
 }
 
-/// The UTF-8 of a code point of the Basic Multilingual Plane.
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
+/// What GlyphOf answers, at compile time for the table below.
+constexpr char16_t GlyphCodeOf(unsigned char byte) {
+  if (byte < 0x20) return kLowGlyphs[byte];
+  if (byte == 0x7F) return u'\u2302';
+  return NameCharacterOf(byte);
 }
+
+/// The UTF-8 form of a code point of the Basic Multilingual Plane, as the
+/// code page's characters all are: at most three bytes.
+struct GlyphUtf8 {
+  char bytes[3] = {};
+  std::uint8_t length = 0;
+};
+
+constexpr GlyphUtf8 Utf8Of(std::uint32_t code) {
+  GlyphUtf8 glyph;
+  if (code < 0x80) {
+    glyph.bytes[0] = static_cast<char>(code);
+    glyph.length = 1;
+  } else if (code < 0x800) {
+    glyph.bytes[0] = static_cast<char>(0xC0 | (code >> 6));
+    glyph.bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+    glyph.length = 2;
+  } else {
+    glyph.bytes[0] = static_cast<char>(0xE0 | (code >> 12));
+    glyph.bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    glyph.bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+    glyph.length = 3;
+  }
+  return glyph;
+}
+
+/// Every byte's glyph in UTF-8, made when the program is built: the screen
+/// and the transcript convert each character they show.
+constexpr std::array<GlyphUtf8, 256> kGlyphsUtf8 = [] {
+  std::array<GlyphUtf8, 256> glyphs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    glyphs[static_cast<std::size_t>(byte)] = Utf8Of(GlyphCodeOf(static_cast<unsigned char>(byte)));
+  }
+  return glyphs;
+}();
 
 /// The code point of the sequence of two or three bytes at `text[at]`,
 /// moving `at` past it; 0 for anything else, which no name character is.
@@ -73,13 +101,25 @@ std::uint32_t NextBmpCodePoint(std::string_view text, std::size_t& at) {
 
 }  // namespace
 
-char16_t GlyphOf(unsigned char byte) {
-  if (byte < 0x20) return kLowGlyphs[byte];
-  if (byte == 0x7F) return u'\u2302';
-  return NameCharacterOf(byte);
+char16_t GlyphOf(unsigned char byte) { return GlyphCodeOf(byte); }
+
+void AppendGlyph(std::string& out, unsigned char byte) {
+  const GlyphUtf8& glyph = kGlyphsUtf8[byte];
+  out.append(glyph.bytes, glyph.length);
 }
 
-void AppendGlyph(std::string& out, unsigned char byte) { AppendUtf8(out, GlyphOf(byte)); }
+void AppendGlyphs(std::string& out, std::string_view bytes) {
+  // Room for the longest form of each byte, cut back to what was written.
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() * sizeof(GlyphUtf8::bytes));
+  char* to = out.data() + start;
+  for (char c : bytes) {
+    const GlyphUtf8& glyph = kGlyphsUtf8[static_cast<unsigned char>(c)];
+    std::copy_n(glyph.bytes, sizeof glyph.bytes, to);
+    to += glyph.length;
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
 
 std::u16string NameToUtf16(std::string_view cp437_name) {
   std::u16string wide;
@@ -103,7 +143,10 @@ std::string NameFromUtf16(std::u16string_view name) {
 
 std::string NameToUtf8(std::string_view cp437_name) {
   std::string utf8;
-  for (char c : cp437_name) AppendUtf8(utf8, NameCharacterOf(static_cast<unsigned char>(c)));
+  for (char c : cp437_name) {
+    const GlyphUtf8 character = Utf8Of(NameCharacterOf(static_cast<unsigned char>(c)));
+    utf8.append(character.bytes, character.length);
+  }
   return utf8;
 }
 

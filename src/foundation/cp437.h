@@ -11,6 +11,9 @@ namespace listgen {
 /// space, so no byte ever reaches a terminal as a control code.
 void AppendGlyph(std::string& out, unsigned char byte);
 
+/// Appends the glyph of each byte of `bytes`, as AppendGlyph does.
+void AppendGlyphs(std::string& out, std::string_view bytes);
+
 /// The Unicode code point of the glyph a screen shows for `byte` (as AppendGlyph).
 char16_t GlyphOf(unsigned char byte);
 

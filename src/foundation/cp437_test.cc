@@ -36,5 +36,22 @@ TEST(Cp437Glyphs, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(GlyphOf('A'), u'A');
 }
 
+TEST(Cp437Glyphs, TextComesOutInUtf8GlyphByGlyph) {
+  // One, two and three bytes of UTF-8, side by side.
+  std::string shown = "[";
+  AppendGlyphs(shown, std::string("A\x81\xdb\x01\x00z", 6));
+  EXPECT_EQ(shown, "[A\u00FC\u2588\u263A z");
+
+  std::string every_byte;
+  std::string one_by_one;
+  for (int byte = 0; byte < 256; ++byte) {
+    every_byte.push_back(static_cast<char>(byte));
+    AppendGlyph(one_by_one, static_cast<unsigned char>(byte));
+  }
+  std::string at_once;
+  AppendGlyphs(at_once, every_byte);
+  EXPECT_EQ(at_once, one_by_one);
+}
+
 }  // namespace
 }  // namespace listgen

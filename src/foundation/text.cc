@@ -27,6 +27,15 @@ int Search(std::string_view text, std::string_view pattern, std::size_t start) {
 
 }  // namespace
 
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(UpperOf(static_cast<unsigned char>(c)));

@@ -1,6 +1,7 @@
 #ifndef LISTGEN_FOUNDATION_TEXT_H_
 #define LISTGEN_FOUNDATION_TEXT_H_
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ inline constexpr std::size_t kMaxTextLength = 65536;
 inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 /// True for the digits 0-9.
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// The pieces one after another, made in one allocation.
+std::string Joined(std::initializer_list<std::string_view> pieces);
 
 /// Capitals for a-z and the seven code page 437 letters that have them.
 std::string UpperCase(std::string_view text);

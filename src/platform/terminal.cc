@@ -161,9 +161,7 @@ class TranscriptDisplay : public Display {
   void Written(const Console& console, int row, int column, int count) override {
     std::string bytes(static_cast<std::size_t>(pending_spaces_), ' ');
     pending_spaces_ = 0;
-    for (int at = column; at < column + count; ++at) {
-      AppendGlyph(bytes, console.At(row, at).character);
-    }
+    AppendGlyphs(bytes, console.Characters(row, column, count));
     out_.Write(bytes);
     line_has_text_ = true;
   }
