@@ -43,6 +43,19 @@ int HostCalls::RenameAt(int from_directory, const char* from, int to_directory, 
 }
 int HostCalls::UnlinkAt(int directory, const char* name) { return ::unlinkat(directory, name, 0); }
 
+namespace {
+
+/// Random bytes from the host, which needs no generator seeded per run:
+/// seeding one asked the processor, a trip to the hypervisor on a virtual
+/// machine. A host without the call falls back to such a generator.
+void FillRandom(unsigned char* bytes, std::size_t count) {
+  if (::getentropy(bytes, count) == 0) return;
+  static std::mt19937 fallback(std::random_device{}());
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(fallback());
+}
+
+}  // namespace
+
 int HostCalls::MakeTemporaryAt(int directory, char* name_template, int suffix_length) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -53,10 +66,11 @@ int HostCalls::MakeTemporaryAt(int directory, char* name_template, int suffix_le
     errno = EINVAL;
     return -1;
   }
-  static std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    for (std::size_t i = length - suffix - 6; i < length - suffix; ++i) {
-      name_template[i] = kLetters[random() % (sizeof kLetters - 1)];
+    unsigned char random[6];
+    FillRandom(random, sizeof random);
+    for (std::size_t i = 0; i < sizeof random; ++i) {
+      name_template[length - suffix - 6 + i] = kLetters[random[i] % (sizeof kLetters - 1)];
     }
     int fd = ::openat(directory, name_template, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
