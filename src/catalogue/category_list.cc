@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kQuote = '"';
 
-void Append(std::string& field, char c) { AppendWithinLimit(field, &c, 1); }
-
 /// After the closing quote: blanks go, then a comma or a line end is taken.
 void EndQuotedField(TextReader& reader) {
   for (int next = reader.Peek(); next == ' ' || next == '\t' || next == kLineFeed;
@@ -33,10 +31,7 @@ void EndQuotedField(TextReader& reader) {
 std::string ReadQuotedField(TextReader& reader) {
   std::string field;
   reader.Skip();  // the opening quote
-  for (int next = reader.Peek(); next >= 0 && next != kQuote; next = reader.Peek()) {
-    Append(field, static_cast<char>(next));
-    reader.Skip();
-  }
+  reader.AppendUntil(field, [](int c) { return c == kQuote; });
   if (reader.Peek() == kQuote) {
     reader.Skip();
     EndQuotedField(reader);
@@ -46,15 +41,18 @@ std::string ReadQuotedField(TextReader& reader) {
 
 std::string ReadPlainField(TextReader& reader) {
   std::string field;
-  for (int next = reader.Peek(); next >= 0; next = reader.Peek()) {
-    if (next == kEndOfFileMark) break;
+  for (;;) {
+    reader.AppendUntil(field, [](int c) {
+      return c == ',' || c == kCarriageReturn || c == kEndOfFileMark || c == '\t' || c == kLineFeed;
+    });
+    const int next = reader.Peek();
+    if (next < 0 || next == kEndOfFileMark) break;
     if (next == kCarriageReturn) {
       reader.SkipLineBreak();
       break;
     }
     reader.Skip();
-    if (next == ',') break;
-    if (next != '\t' && next != kLineFeed) Append(field, static_cast<char>(next));
+    if (next == ',') break;  // a tab or an LF is left out of the field
   }
   return field;
 }

@@ -1,6 +1,7 @@
 #ifndef LISTGEN_FOUNDATION_TEXT_READER_H_
 #define LISTGEN_FOUNDATION_TEXT_READER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,11 @@ class TextReader {
   void Skip() { ++position_; }
   /// Consumes the CR that Peek showed and the LF that it takes.
   void SkipLineBreak();
+  /// Appends the bytes from here on to `text`, as AppendWithinLimit does,
+  /// up to the first byte that `ends` holds true for, which stays unread, or
+  /// the physical end.
+  template <typename Ends>
+  void AppendUntil(std::string& text, Ends ends);
   /// A line up to a CR (taken with one following LF), the end-of-file mark
   /// (left in place) or the physical end. A lone LF is an ordinary character.
   /// Raises error 14 for a line longer than kMaxTextLength.
@@ -61,6 +67,19 @@ class TextReader {
 
 /// Appends to a text held by the program, raising 14 past kMaxTextLength.
 void AppendWithinLimit(std::string& text, const char* bytes, std::size_t count);
+
+template <typename Ends>
+void TextReader::AppendUntil(std::string& text, Ends ends) {
+  while (Fill()) {
+    const char* start = buffer_.data() + position_;
+    const char* end = buffer_.data() + size_;
+    const char* stop =
+        std::find_if(start, end, [&](char c) { return ends(static_cast<unsigned char>(c)); });
+    AppendWithinLimit(text, start, static_cast<std::size_t>(stop - start));
+    position_ += static_cast<std::size_t>(stop - start);
+    if (stop != end) return;
+  }
+}
 
 }  // namespace listgen
 
