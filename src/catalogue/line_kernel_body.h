@@ -326,21 +326,28 @@ class ChunkScan {
   }
 }
 
-/// Credits the line that ends at the CR at `cr` and moves past the CR and
-/// an LF that directly follows it. False stops the reading.
+/// Credits the line that ends at the CR at `cr`, which another byte of the
+/// data follows, and moves past the CR and an LF that directly follows it.
+/// False stops the reading.
+template <bool kTabsAreOther>
+[[gnu::always_inline]] inline bool TakeFollowedBreak(const LineKernelInput& input, const char* cr,
+                                                     Position& at) {
+  const bool go_on = CreditLine<kTabsAreOther>(input, cr, at);
+  ++at.lines;
+  at.line = cr + 1 + (cr[1] == kLineFeed ? 1 : 0);
+  return go_on;
+}
+
+/// The same for a CR that may be the last byte of the data, before `end`.
 template <bool kTabsAreOther>
 [[gnu::always_inline]] inline bool TakeBreak(const LineKernelInput& input, const char* cr,
                                              const char* end, Position& at,
                                              bool& line_feed_may_follow) {
+  if (cr + 1 != end) return TakeFollowedBreak<kTabsAreOther>(input, cr, at);
   const bool go_on = CreditLine<kTabsAreOther>(input, cr, at);
   ++at.lines;
-  const char* next = cr + 1;
-  if (next == end) [[unlikely]] {
-    line_feed_may_follow = true;
-    at.line = next;
-  } else {
-    at.line = next + (*next == kLineFeed ? 1 : 0);
-  }
+  line_feed_may_follow = true;
+  at.line = end;
   return go_on;
 }
 
@@ -366,12 +373,18 @@ LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char
     const std::ptrdiff_t whole_chunks = (end - p) & ~(kChunk - 1);
     const std::ptrdiff_t size = whole_chunks < kSubBlock ? whole_chunks : kSubBlock;
     FindSubBlockBreaks(p, size, breaks);
-    std::uint32_t i = 0;
-    for (; i < breaks.count; ++i) {
-      if (!TakeBreak<kTabsAreOther>(input, p + breaks.at[i], end, at, line_feed_may_follow))
-          [[unlikely]] {
+    // Only the last CR of the data can have no byte after it to look at
+    // for an LF: that one CR is taken apart, and no other is asked.
+    const bool last_ends_data = breaks.count > 0 && p + breaks.at[breaks.count - 1] + 1 == end;
+    const std::uint32_t followed = breaks.count - (last_ends_data ? 1 : 0);
+    for (std::uint32_t i = 0; i < followed; ++i) {
+      if (!TakeFollowedBreak<kTabsAreOther>(input, p + breaks.at[i], at)) [[unlikely]] {
         return Finish(at, nullptr, true);
       }
+    }
+    if (last_ends_data &&
+        !TakeBreak<kTabsAreOther>(input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
+      return Finish(at, nullptr, true);
     }
     if (breaks.mark >= 0) return Finish(at, p + breaks.mark, false);
     p += size;
