@@ -5,6 +5,14 @@
 
 namespace listgen {
 
+ScanOptions RunScanOptions(const RunState& state, ScanReview review) {
+  ScanOptions options;
+  options.threads = state.processors;
+  options.vector_code = state.vector_code;
+  options.review = review;
+  return options;
+}
+
 void ScanFmsListing(RunState& state, const ScanOptions& options) {
   Console& console = state.console;
   console.SetColour(13);

@@ -40,6 +40,10 @@ struct ScanOptions {
   ScanReview review = ScanReview::kNone;
 };
 
+/// The options of a scan of this run's listing: on the run's processors,
+/// with its vector code, reviewed as `review` says.
+ScanOptions RunScanOptions(const RunState& state, ScanReview review = ScanReview::kNone);
+
 /// Counts files and bytes per category over the file listing, read as
 /// `options` say, sums TotalFiles and prints the announcement line. A
 /// listing that changes while it is read is read again (ReadUnchanged).

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/fms_scan.h"
 #include "catalogue/listing_review.h"
 #include "catalogue/parallel_scan.h"
 #include "config/line_end_warnings.h"
@@ -105,10 +106,7 @@ void WarnOfReview(RunState& state, const std::string& what) {
   } else {
     try {
       std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
-      ScanOptions options;
-      options.threads = state.processors;
-      options.vector_code = state.vector_code;
-      review = ReviewListingAgain(*file, state.table, state.CategoryCount, options);
+      review = ReviewListingAgain(*file, state.table, state.CategoryCount, RunScanOptions(state));
     } catch (const Failure&) {
       return;
     }

@@ -56,11 +56,7 @@ int RunPhases(RunState& state) {
   ReadCategoryList(state);
   WarnOfCategoryCodes(state);
   WorkOn(state, SettingKey::kFmsDir);
-  ScanOptions options;
-  options.threads = state.processors;
-  options.vector_code = state.vector_code;
-  options.review = ScanReview::kWhole;
-  ScanFmsListing(state, options);
+  ScanFmsListing(state, RunScanOptions(state, ScanReview::kWhole));
   WarnOfListing(state);
   WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
   WorkOn(state, SettingKey::kOutputFile);
