@@ -221,11 +221,11 @@ struct Breaks {
   std::uint32_t at[kSubBlock + kMostPositionsAtOnce];
 };
 
-/// Writes the positions of the bits of `crs`, plus `base`, to `breaks`.
-[[gnu::always_inline]] inline void AddBreaks(std::uint64_t crs, std::uint32_t base,
-                                             Breaks& breaks) {
+/// Writes the positions of the bits of `crs`, plus `base`, from `out` on;
+/// returns where the positions after them go.
+[[gnu::always_inline]] inline std::uint32_t* AddBreaks(std::uint64_t crs, std::uint32_t base,
+                                                       std::uint32_t* out) {
   const int count = BitsSet(crs);
-  std::uint32_t* out = breaks.at + breaks.count;
 #if defined(__AVX512VBMI2__)
   // The byte numbers of the CRs side by side, then widened and stored
   // sixteen at a time.
@@ -257,7 +257,7 @@ struct Breaks {
     crs &= crs - 1;
   }
 #endif
-  breaks.count += static_cast<std::uint32_t>(count);
+  return out + count;
 }
 
 /// Finds the CRs of 64 bytes at a time, and notes on the side whether any
@@ -302,28 +302,32 @@ class ChunkScan {
 /// up to the first end-of-file mark.
 [[gnu::always_inline]] inline void FindSubBlockBreaks(const char* p, std::ptrdiff_t size,
                                                       Breaks& breaks) {
-  breaks.count = 0;
+  // The positions go through a pointer of this function's own: a count
+  // kept in `breaks` would be written back after every store of positions,
+  // which might change it.
+  std::uint32_t* out = breaks.at;
   breaks.mark = -1;
   ChunkScan scan;
   for (std::ptrdiff_t chunk = 0; chunk < size; chunk += kChunk) {
-    AddBreaks(scan.CarriageReturns(p + chunk), static_cast<std::uint32_t>(chunk), breaks);
+    out = AddBreaks(scan.CarriageReturns(p + chunk), static_cast<std::uint32_t>(chunk), out);
   }
-  if (!scan.SawMark()) [[likely]] {
-    return;
-  }
-  // Once per listing at most: the CRs again, up to the mark.
-  breaks.count = 0;
-  for (std::ptrdiff_t chunk = 0;; chunk += kChunk) {
-    const std::uint64_t crs = BitsOf(p + chunk, kCarriageReturn);
-    const std::uint64_t marks = BitsOf(p + chunk, kEndOfFileMark);
-    if (marks != 0) {
-      const int first = __builtin_ctzll(marks);
-      AddBreaks(crs & ((std::uint64_t{1} << first) - 1), static_cast<std::uint32_t>(chunk), breaks);
-      breaks.mark = chunk + first;
-      return;
+  if (scan.SawMark()) [[unlikely]] {
+    // Once per listing at most: the CRs again, up to the mark.
+    out = breaks.at;
+    for (std::ptrdiff_t chunk = 0;; chunk += kChunk) {
+      const std::uint64_t crs = BitsOf(p + chunk, kCarriageReturn);
+      const std::uint64_t marks = BitsOf(p + chunk, kEndOfFileMark);
+      if (marks != 0) {
+        const int first = __builtin_ctzll(marks);
+        out = AddBreaks(crs & ((std::uint64_t{1} << first) - 1), static_cast<std::uint32_t>(chunk),
+                        out);
+        breaks.mark = chunk + first;
+        break;
+      }
+      out = AddBreaks(crs, static_cast<std::uint32_t>(chunk), out);
     }
-    AddBreaks(crs, static_cast<std::uint32_t>(chunk), breaks);
   }
+  breaks.count = static_cast<std::uint32_t>(out - breaks.at);
 }
 
 /// Credits the line that ends at the CR at `cr`, which another byte of the
@@ -336,6 +340,25 @@ template <bool kTabsAreOther>
   ++at.lines;
   at.line = cr + 1 + (cr[1] == kLineFeed ? 1 : 0);
   return go_on;
+}
+
+/// Takes the CRs at the offsets from `first` to `last` (excluded) of `p`,
+/// each of which another byte of the data follows. A function of its own,
+/// so that what the loop keeps fits in the registers. False stops the
+/// reading.
+template <bool kTabsAreOther>
+[[gnu::noinline]] bool TakeFollowedBreaks(const LineKernelInput& input, const char* p,
+                                          const std::uint32_t* first, const std::uint32_t* last,
+                                          Position& at) {
+  Position here = at;
+  for (const std::uint32_t* offset = first; offset != last; ++offset) {
+    if (!TakeFollowedBreak<kTabsAreOther>(input, p + *offset, here)) [[unlikely]] {
+      at = here;
+      return false;
+    }
+  }
+  at = here;
+  return true;
 }
 
 /// The same for a CR that may be the last byte of the data, before `end`.
@@ -377,10 +400,9 @@ LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char
     // for an LF: that one CR is taken apart, and no other is asked.
     const bool last_ends_data = breaks.count > 0 && p + breaks.at[breaks.count - 1] + 1 == end;
     const std::uint32_t followed = breaks.count - (last_ends_data ? 1 : 0);
-    for (std::uint32_t i = 0; i < followed; ++i) {
-      if (!TakeFollowedBreak<kTabsAreOther>(input, p + breaks.at[i], at)) [[unlikely]] {
-        return Finish(at, nullptr, true);
-      }
+    if (!TakeFollowedBreaks<kTabsAreOther>(input, p, breaks.at, breaks.at + followed, at))
+        [[unlikely]] {
+      return Finish(at, nullptr, true);
     }
     if (last_ends_data &&
         !TakeBreak<kTabsAreOther>(input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
