@@ -106,7 +106,9 @@ void WarnOfReview(RunState& state, const std::string& what) {
   } else {
     try {
       std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
-      review = ReviewListingAgain(*file, state.table, state.CategoryCount, RunScanOptions(state));
+      const ListingReview* sample = state.listing.sample ? &*state.listing.sample : nullptr;
+      review = ReviewListingAgain(*file, state.table, state.CategoryCount, RunScanOptions(state),
+                                  sample);
     } catch (const Failure&) {
       return;
     }

@@ -214,6 +214,16 @@ TEST(ReviewListing, TheScanSamplesALargeListingAsTheLookAfterItWould) {
     MemoryInputFile again(listing, SIZE_MAX, true);
     EXPECT_EQ(ReviewsWhole(again, counted, 4, UsableVectorCode()), c.trait)
         << "the look after the scan samples the listing itself";
+    // The second look decides by the scan's sample, and does not sample again.
+    const ScanOptions options{.threads = 3, .vector_code = UsableVectorCode()};
+    const ListingReview no_trait = NoLinesReviewed(counted, 4);
+    const ListingReview* samples[] = {&*summary.sample, &no_trait};
+    for (const ListingReview* sample : samples) {
+      MemoryInputFile second(listing, SIZE_MAX, true);
+      const bool whole = sample != &no_trait && c.trait;
+      const ListingReview review = ReviewListingAgain(second, counted, 4, options, sample);
+      EXPECT_EQ(SampleShowsATrait(review, counted), whole) << "what the look found";
+    }
   }
 }
 

@@ -487,11 +487,13 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
 }
 
 ListingReview ReviewListingAgain(InputFile& file, const CategoryTable& table, std::int64_t bound,
-                                 const ScanOptions& options) {
+                                 const ScanOptions& options, const ListingReview* sample) {
   if (bound > CategoryTable::kLastSlot || file.AtOffsets() == nullptr) {
     return ReviewListing(file, table, bound, options.vector_code);
   }
-  if (!ReviewsWhole(file, table, bound, options.vector_code)) return NoLinesReviewed(table, bound);
+  const bool whole = sample != nullptr ? SampleShowsATrait(*sample, table)
+                                       : ReviewsWhole(file, table, bound, options.vector_code);
+  if (!whole) return NoLinesReviewed(table, bound);
   CategoryTable counted = table;
   ScanOptions reviewing = options;
   reviewing.review = ScanReview::kAlways;

@@ -19,9 +19,11 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
 /// Looks at the lines of `file` again for what the counts of slots 1 to
 /// `bound` of `table` hide, as ReviewListing does. A listing read at
 /// offsets that it looks at whole is counted again in stretches on
-/// threads, as `options` say, and reviewed while it is.
+/// threads, as `options` say, and reviewed while it is. The sample that
+/// the scan made of it, when given, decides whether it is looked at whole,
+/// so that it is not read again for that.
 ListingReview ReviewListingAgain(InputFile& file, const CategoryTable& table, std::int64_t bound,
-                                 const ScanOptions& options);
+                                 const ScanOptions& options, const ListingReview* sample = nullptr);
 
 }  // namespace listgen
 
