@@ -72,21 +72,8 @@ void TextReader::SkipLineBreak() {
 
 std::string TextReader::ReadLine() {
   std::string line;
-  while (Fill()) {
-    const char* start = buffer_.data() + position_;
-    std::size_t available = size_ - position_;
-    const char* line_break = nullptr;
-    const char* mark = ForEachLineBreak(start, start + available, [&](const char* cr) {
-      line_break = cr;
-      return false;
-    });
-    const char* stop = line_break != nullptr ? line_break : mark;
-    const std::size_t taken = stop != nullptr ? static_cast<std::size_t>(stop - start) : available;
-    AppendWithinLimit(line, start, taken);
-    position_ += taken;
-    if (line_break != nullptr) SkipLineBreak();
-    if (stop != nullptr) break;
-  }
+  AppendUntil(line, [](int c) { return c == kCarriageReturn || c == kEndOfFileMark; });
+  if (Peek() == kCarriageReturn) SkipLineBreak();
   return line;
 }
 
