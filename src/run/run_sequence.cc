@@ -1,7 +1,6 @@
 #include "run/run_sequence.h"
 
 #include <new>
-#include <optional>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
@@ -78,9 +77,8 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
-/// A run with the command line `arguments`, "--check" taken out, on `files`
-/// in place of the platform's.
-int RunOn(const std::vector<std::string>& arguments, const Platform& platform, FileSystem& files) {
+/// A run as `request` asks, on `files` in place of the platform's.
+int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files) {
   Console& console = platform.console;
   ScreenFirstFileSystem screen_first(console, files);
   std::vector<std::string> error_lines;
@@ -89,7 +87,7 @@ int RunOn(const std::vector<std::string>& arguments, const Platform& platform, F
     RunState state(Platform{console, screen_first, platform.clock, platform.errors,
                             platform.processors, platform.vector_code});
     console.Clear();
-    state.settings.ConfigFileName = SettleConfigFileName(CommandTail(arguments));
+    state.settings.ConfigFileName = SettleConfigFileName(CommandTail(request.arguments));
     // Returning destroys the state, which closes every file still open.
     const int result = ErrorTrap(
         console, [&] { return RunPhases(state); },
@@ -118,11 +116,12 @@ int RunOn(const std::vector<std::string>& arguments, const Platform& platform, F
 }  // namespace
 
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
-  if (std::optional<std::vector<std::string>> tried = CheckAskedFor(arguments)) {
+  const RunRequest request = RequestOf(arguments);
+  if (request.check) {
     DryRunFileSystem dry_run(platform.files);
-    return RunOn(*tried, platform, dry_run);
+    return RunOn(request, platform, dry_run);
   }
-  return RunOn(arguments, platform, platform.files);
+  return RunOn(request, platform, platform.files);
 }
 
 }  // namespace listgen

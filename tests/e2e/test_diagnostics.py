@@ -16,8 +16,8 @@ Cases:
   quiet-boards    the example board, the fuzz corpus's boards and the benchmark's
                   generated boards write nothing to stderr; its shapes no warning
                   about a mistake
-  help-version    exactly --help and --version print to stdout, exit 0 and
-                  touch no file; -h, /? and --help with a second word do not
+  help-version    exactly --help, -h and --version print to stdout, exit 0 and
+                  touch no file; /?, -H and --help with a second word do not
   killed-run      a run killed while it waits to write its bulletin (a terminal
                   whose output is stopped) leaves in its log every line drawn
                   before, each one complete
@@ -610,7 +610,8 @@ def case_help_version(listgen, ck):
     with TempDir() as work:
         write_board(work, Board("good", 0, []))
         before = {name: read(os.path.join(work, name)) for name in os.listdir(work)}
-        for argument, first_line in (("--help", "Usage: listgen [CONFIG-FILE]"),
+        usage = "Usage: listgen [--strict] [CONFIG-FILE]"
+        for argument, first_line in (("--help", usage), ("-h", usage),
                                      ("--version", "listgen 2.0.0")):
             result = run_pipe(listgen, [argument], work)
             check_exit(ck, result, 0, argument)
@@ -621,10 +622,10 @@ def case_help_version(listgen, ck):
             after = {name: read(os.path.join(work, name)) for name in os.listdir(work)}
             ck.equal(after, before, f"{argument}: files of the current directory")
         help_text = run_pipe(listgen, ["--help"], work).out.decode()
-        for needed in ("man listgen", "Exit status: 0", "listgen --check [CONFIG-FILE]"):
+        for needed in ("man listgen", "Exit status: 0", "listgen --check [--strict] [CONFIG-FILE]"):
             ck.expect(needed in help_text, f"--help does not mention {needed!r}: {help_text!r}")
         # Shorter than 5 characters: the default configuration, LISTGEN.CFG.
-        for argument in ("-h", "/?"):
+        for argument in ("/?", "-H"):
             os.unlink(os.path.join(work, "BULLETIN.TXT"))
             result = run_pipe(listgen, [argument], work)
             check_exit(ck, result, 0, argument)
