@@ -17,10 +17,12 @@ int FailAllocationsAtOnce(int threads) {
   std::atomic<int> waiting{threads};
   std::atomic<int> raised{0};
   std::vector<std::thread> failing;
+  failing.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     failing.emplace_back([&] {
       waiting.fetch_sub(1);
       while (waiting.load() > 0) {
+        // Each spins, so that all of them call the handler at the same moment.
       }
       try {
         on_failure();
