@@ -31,6 +31,7 @@ requirements=(
   "git|command -v git"
   "g++-mingw-w64-x86-64-posix|command -v x86_64-w64-mingw32-g++-posix"
   "wine wine64|command -v wine"
+  "acl|command -v setfacl"
 )
 
 # clang++ links a program with the fuzzer, address, undefined-behaviour and

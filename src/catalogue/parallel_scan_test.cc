@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <new>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/vector_support.h"
 #include "reference_scan.h"
@@ -294,6 +298,40 @@ TEST(Scan, AByteTotalBeyondANumberIsOverflowAtTheAddition) {
   const std::string listing = Line("1D308", "UTL") + Line("1D308", "UTL");
   EXPECT_EQ(IndexedScan({"UTL"}, listing).failure, kOverflow);
   EXPECT_EQ(IndexedScan({"UTL"}, Line("1D308", "UTL") + Line("-1D308", "UTL")).failure, 0);
+}
+
+/// A listing whose reads find no memory on any thread but the one that
+/// made it: on the helpers of a scan in stretches. Its own thread waits in
+/// its first read until a helper has failed, so that one surely does.
+class NoMemoryOnHelpers : public testing::MemoryInputFile {
+ public:
+  explicit NoMemoryOnHelpers(std::string bytes)
+      : MemoryInputFile(std::move(bytes), SIZE_MAX, true) {}
+
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    if (std::this_thread::get_id() != maker_) {
+      helper_failed_.store(true);
+      throw std::bad_alloc();
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!helper_failed_.load() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+    return MemoryInputFile::ReadAt(offset, buffer, size);
+  }
+
+ private:
+  std::thread::id maker_ = std::this_thread::get_id();
+  std::atomic<bool> helper_failed_{false};
+};
+
+TEST(Scan, AHelperOutOfMemoryEndsTheScanAsOutOfMemory) {
+  std::string listing;
+  for (int i = 0; i < 64; ++i) listing += Line("1", "UTL");
+  NoMemoryOnHelpers file(listing);
+  CategoryTable table = TableOf({"UTL"});
+  const ScanOptions options{.threads = 4, .min_stretch = 1, .block_size = 64, .min_share = 1};
+  EXPECT_THROW(CountListing(file, table, 1, options), std::bad_alloc);
 }
 
 TEST(Scan, SummaryOfTheListing) {

@@ -57,6 +57,9 @@ void ReadConfiguration(RunState& state) {
   const std::string name = state.settings.ConfigFileName;
   const Diagnostics warned_before = state.diagnostics;
   ReadUnchanged(state, name, [&](InputFile& file) {
+    // The run does what the file says: nobody but root and the runner may
+    // have written it.
+    file.CheckTrustedForOrders();
     state.settings = Settings();
     state.settings.ConfigFileName = name;
     state.diagnostics = warned_before;

@@ -58,6 +58,11 @@ class InputFile {
   /// clock tick at most, or the two seconds of a file system that keeps
   /// whole seconds.
   virtual FileState SettledState() { return State(); }
+  /// Raises error 70 unless the run may take its orders from the file, as
+  /// it takes them from the configuration: on POSIX the file belongs to the
+  /// runner or to root, and no other user may write it. A file without an
+  /// owner, such as one in memory, passes.
+  virtual void CheckTrustedForOrders() {}
 };
 
 /// A file being written as a whole. A regular file is written beside its

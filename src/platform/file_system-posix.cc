@@ -23,6 +23,7 @@
 #include "platform/path_failures.h"
 #include "platform/path_walk-posix.h"
 #include "platform/replacement-posix.h"
+#include "platform/trusted_file-posix.h"
 #include "platform/wildcard.h"
 
 namespace listgen {
@@ -49,6 +50,11 @@ class PosixInputFile : public InputFile, public PositionalInput {
   }
 
   std::string HostPath() const override { return host_path_; }
+
+  void CheckTrustedForOrders() override {
+    listgen::CheckTrustedForOrders(calls_, fd_.get(), host_path_);
+  }
+
   /// Regular files of known size can be read at offsets.
   void SetSize(std::uint64_t size) { size_ = size; }
 

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #ifdef __linux__
 #include <linux/falloc.h>  // FALLOC_FL_KEEP_SIZE: Linux only
+#include <sys/xattr.h>
 #endif
 
 #include <algorithm>
@@ -142,6 +145,72 @@ int HostCalls::ListDirectoryAt(int directory, std::vector<std::string>& names) {
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return error;
+}
+
+ssize_t HostCalls::GetXattr(int fd, const char* name, void* value, size_t size) {
+#ifdef __linux__
+  return ::fgetxattr(fd, name, value, size);
+#else
+  static_cast<void>(fd);
+  static_cast<void>(name);
+  static_cast<void>(value);
+  static_cast<void>(size);
+  errno = ENOTSUP;
+  return -1;
+#endif
+}
+
+namespace {
+
+/// Calls `look_up` (a getpwuid_r or getgrgid_r) with a buffer that grows
+/// until the entry fits; the entry found, or nullptr.
+template <typename Entry, typename LookUp>
+Entry* LookUpEntry(Entry& entry, std::vector<char>& buffer, LookUp&& look_up) {
+  buffer.resize(1024);
+  for (;;) {
+    Entry* found = nullptr;
+    const int error = look_up(&entry, buffer.data(), buffer.size(), &found);
+    if (error != ERANGE) return error == 0 ? found : nullptr;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+bool HostCalls::FindUser(uid_t user, HostUser& found) {
+  passwd entry{};
+  std::vector<char> buffer;
+  const passwd* result = LookUpEntry(entry, buffer, [&](passwd* e, char* b, size_t n, passwd** r) {
+    return ::getpwuid_r(user, e, b, n, r);
+  });
+  if (result == nullptr) return false;
+  found = HostUser{result->pw_name, result->pw_gid};
+  return true;
+}
+
+bool HostCalls::FindGroup(gid_t id, HostGroup& found) {
+  struct group entry {};
+  std::vector<char> buffer;
+  const struct group* result =
+      LookUpEntry(entry, buffer, [&](struct group* e, char* b, size_t n, struct group** r) {
+        return ::getgrgid_r(id, e, b, n, r);
+      });
+  if (result == nullptr) return false;
+  found = HostGroup{result->gr_name, {}};
+  for (char** member = result->gr_mem; *member != nullptr; ++member) {
+    found.members.emplace_back(*member);
+  }
+  return true;
+}
+
+std::vector<std::string> HostCalls::UsersOfPrimaryGroup(gid_t id) {
+  std::vector<std::string> users;
+  ::setpwent();
+  while (const passwd* entry = ::getpwent()) {
+    if (entry->pw_gid == id) users.emplace_back(entry->pw_name);
+  }
+  ::endpwent();
+  return users;
 }
 
 HostCalls& RealHostCalls() {

@@ -14,6 +14,18 @@
 
 namespace listgen {
 
+/// A user of the host's user database.
+struct HostUser {
+  std::string name;
+  gid_t group = 0;  ///< the primary group
+};
+
+/// A group of the host's group database.
+struct HostGroup {
+  std::string name;
+  std::vector<std::string> members;  ///< the users it lists, beside those it is primary for
+};
+
 /// The POSIX calls the file system is built on, one virtual each, so that a
 /// test can fail any one of them. Each returns what the call returns and
 /// leaves errno set as the call does.
@@ -63,6 +75,14 @@ class HostCalls {
   /// The entry names of the open directory `directory` but "." and "..",
   /// sorted; 0 or an errno.
   virtual int ListDirectoryAt(int directory, std::vector<std::string>& names);
+  /// fgetxattr(2): the extended attribute `name` of the open file `fd`.
+  virtual ssize_t GetXattr(int fd, const char* name, void* value, size_t size);
+  /// The user `user`, through the host's name services; false when it has none.
+  virtual bool FindUser(uid_t user, HostUser& found);
+  /// The group `group`, through the host's name services; false when it has none.
+  virtual bool FindGroup(gid_t group, HostGroup& found);
+  /// The names of the users whose primary group is `group`.
+  virtual std::vector<std::string> UsersOfPrimaryGroup(gid_t group);
 };
 
 /// The calls as the host makes them.

@@ -584,6 +584,40 @@ def check_bulletin(ck, path, categories=CATEGORIES, files=FILES, rows=None):
             ck.equal(actual, want.encode("cp437"), f"bulletin line {number}")
 
 
+def check_out_of_memory(ck, result, work, what, categories=CATEGORIES, rows=None):
+    """A run that ran out of memory: error 7 in the report or the last-resort
+    line, named on stderr; the old bulletin, or the whole new one when only
+    the closing lines failed (then the old one is put back)."""
+    text = result.out.decode("utf-8", "replace")
+    ck.expect("Error 7" in text or "ERROR 7, OUT OF MEMORY" in text,
+              f"{what}: neither the report nor the last-resort line:\n{text!r}")
+    ck.expect(b"error 7 (OUT OF MEMORY)" in result.err,
+              f"{what}: the error stream does not name error 7: {result.err!r}")
+    bulletin = os.path.join(work, "BULLETIN.TXT")
+    if read(bulletin) != OLD_BULLETIN:
+        check_bulletin(ck, bulletin, categories, rows=rows)
+        write(bulletin, OLD_BULLETIN)
+    ck.equal(leftover_temporaries(work), [], f"{what}: temporary files left")
+
+
+def started(result):
+    """Not stopped before main: by the loader (127), or by a signal with no word."""
+    silent_signal = result.rc is not None and result.rc < 0 and not (result.out or result.err)
+    return result.rc != 127 and not silent_signal
+
+
+def least_starting_limit(run, highest=256 << 20, step=4 << 10):
+    """The least address space, in steps of `step` bytes, under which
+    `run(limit)` gives a run that started; None when not even `highest` does."""
+    if not started(run(highest)):
+        return None
+    low, high = step, highest
+    while high - low > step:
+        middle = (low + high) // 2 // step * step
+        low, high = (low, middle) if started(run(middle)) else (middle, high)
+    return high
+
+
 # --------------------------------------------------------------------------
 # Terminal output checks
 

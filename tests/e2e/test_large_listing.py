@@ -15,20 +15,21 @@ thread the same cases check the sequential scan.
 Cases: regular, crlf-split, cr-split-cr, lf-after-crlf, code-split, lone-lf-split,
 dot-split, eof-end-first, eof-start-second, eof-in-crossing-line,
 giant-line-across, no-cr, fractional-sizes, cr-only, no-memory-for-threads,
-total-beyond-a-number
+memory-limit-on-threads, total-beyond-a-number
 """
 
 import os
 import random
 import re
+import resource
 import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (SkipCase, TempDir, cats_bytes, cfg_bytes, check_bulletin,  # noqa: E402
-                     check_exit, check_transcript, expected_transcript_lines,
-                     leftover_temporaries, main, run_pipe, write, check_stderr_warnings,
-                     stderr_lines)
+from e2e_lib import (OLD_BULLETIN, SkipCase, TempDir, cats_bytes, cfg_bytes,  # noqa: E402
+                     check_bulletin, check_exit, check_out_of_memory, check_transcript,
+                     expected_transcript_lines, leftover_temporaries, least_starting_limit, main,
+                     run_pipe, write, check_stderr_warnings, stderr_lines)
 
 STRETCH = 16 << 20                 # the program's smallest stretch
 SIZE = 2 * STRETCH + 8192          # two stretches; the boundary at SIZE // 2
@@ -211,6 +212,55 @@ def case_no_memory_for_threads(listgen, ck):
     run_listing(listgen, ck, filler(rng, pool(rng), SIZE), address_space=limit)
 
 
+def case_memory_limit_on_threads(listgen, ck):
+    """A listing scanned in stretches on every processor, under `ulimit -v` in
+    steps of 64 KiB from the least limit at which the program starts to past
+    the one at which every thread gets its stack and block. Each run ends with
+    0 or 7, never by a signal, and one ending with 7 keeps the old bulletin.
+    The threads' stacks are held to 1 MiB, so that each thread more takes a
+    step of about 1 MiB and the sweep is short. Below the limit at which
+    every thread starts, some threads fail to allocate at once."""
+    kib, mib = 1 << 10, 1 << 20
+    share = 2 * mib  # the least part of the listing the program starts a thread for
+    threads = min(len(os.sched_getaffinity(0)), 32)  # a listing of 66 MiB at most
+    stack = 1 * mib
+    rng = random.Random(11)
+    data = filler(rng, pool(rng), max(threads + 1, 4) * share)
+    rows = reference(data)
+    with TempDir() as work:
+        write(os.path.join(work, "CATS.LST"), cats_bytes(CATEGORIES))
+        write(os.path.join(work, "LISTGEN.CFG"), cfg_bytes())
+        write(os.path.join(work, "FMS.LST"), data)
+        bulletin = os.path.join(work, "BULLETIN.TXT")
+        write(bulletin, OLD_BULLETIN)
+
+        def run(limit):
+            return run_pipe(listgen, ["LISTGEN.CFG"], work, address_space=limit, prepare=lambda:
+                            resource.setrlimit(resource.RLIMIT_STACK, (stack, stack)))
+
+        if run_pipe(listgen, ["NOSUCH.CFG"], work, address_space=256 * mib).rc != 53:
+            # A sanitizer runtime reserves far more address space than this.
+            raise SkipCase("the binary does not start within 256 MiB of address space")
+        least = least_starting_limit(run)
+        ends = {}
+        highest = least + threads * (stack + mib // 2) + 2 * mib
+        for limit in range(least, highest, 64 * kib):
+            result = run(limit)
+            what = f"ulimit -v {limit // kib} on {threads} processors"
+            if not check_exit(ck, result, result.rc if result.rc in (0, 7) else 7, what):
+                continue
+            if result.rc == 7:
+                check_out_of_memory(ck, result, work, what, CATEGORIES, rows)
+            else:
+                check_bulletin(ck, bulletin, CATEGORIES, rows=rows)
+                write(bulletin, OLD_BULLETIN)
+            ends[result.rc] = ends.get(result.rc, 0) + 1
+        print(f"  memory-limit-on-threads: from {least // kib} to {highest // kib} KiB on "
+              f"{threads} processors, runs ending with each status: {ends}")
+        ck.equal(result.rc, 0, f"no run got through under {highest // kib} KiB")
+        ck.expect(7 in ends, f"no limit ended the run with error 7: {ends}")
+
+
 def case_total_beyond_a_number(listgen, ck):
     """Two sizes of 1D308, one in each stretch: each is a number, their sum is not.
     The addition raises error 6 (overflow), as in one pass, and no bulletin is written."""
@@ -247,5 +297,6 @@ if __name__ == "__main__":
         "fractional-sizes": case_fractional_sizes,
         "cr-only": split_case(b"\rJ.ZIP             20 01-02-93 WIN\r", b"AB\r", line_end=b"\r"),
         "no-memory-for-threads": case_no_memory_for_threads,
+        "memory-limit-on-threads": case_memory_limit_on_threads,
         "total-beyond-a-number": case_total_beyond_a_number,
     }))

@@ -48,8 +48,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (OLD_BULLETIN, RUN_TIMEOUT, SkipCase, TempDir, check_bulletin,  # noqa: E402
-                     check_exit, clean_env, error_report_text, fms_bytes, leftover_temporaries,
-                     main, read, run_pipe, write, write_board)
+                     check_exit, check_out_of_memory, clean_env, error_report_text, fms_bytes,
+                     leftover_temporaries, least_starting_limit, main, read, run_pipe, started,
+                     write, write_board)
 
 NOBODY = 65534  # the user and group the root cases hand files to
 
@@ -335,22 +336,6 @@ def case_fifo_swapped(listgen, ck):
         ck.equal(leftover_temporaries(work), [], "temporary files left")
 
 
-def check_out_of_memory(ck, result, work, what):
-    """A run that ran out of memory: error 7 in the report or the last-resort
-    line, named on stderr; the old bulletin, or the whole new one when only
-    the closing lines failed."""
-    text = result.out.decode("utf-8", "replace")
-    ck.expect("Error 7" in text or "ERROR 7, OUT OF MEMORY" in text,
-              f"{what}: neither the report nor the last-resort line:\n{text!r}")
-    ck.expect(b"error 7 (OUT OF MEMORY)" in result.err,
-              f"{what}: the error stream does not name error 7: {result.err!r}")
-    bulletin = os.path.join(work, "BULLETIN.TXT")
-    if read(bulletin) != OLD_BULLETIN:
-        check_bulletin(ck, bulletin)
-        write(bulletin, OLD_BULLETIN)
-    ck.equal(leftover_temporaries(work), [], f"{what}: temporary files left")
-
-
 def case_allocation_failure(listgen, ck):
     preload = os.environ.get("LISTGEN_FAILING_MALLOC")
     if not preload or not os.path.exists(preload):
@@ -389,16 +374,8 @@ def case_memory_limit(listgen, ck):
         def run(limit):
             return run_pipe(listgen, args, work, address_space=limit)
 
-        def started(result):
-            """Not stopped before main: by the loader (127), or by a signal with no word."""
-            silent_signal = result.rc is not None and result.rc < 0 and not (result.out or result.err)
-            return result.rc != 127 and not silent_signal
-
-        low, high = 256 * kib, 256 * 1024 * kib
-        ck.require(started(run(high)), "no run starts under 256 MiB of address space")
-        while high - low > 4 * kib:
-            middle = (low + high) // 2 // (4 * kib) * (4 * kib)
-            low, high = (low, middle) if started(run(middle)) else (middle, high)
+        high = least_starting_limit(run)
+        ck.require(high is not None, "no run starts under 256 MiB of address space")
         ends = {}
         limit = high - 64 * kib
         through = None

@@ -330,12 +330,12 @@ def case_transcript_streams(listgen, ck):
 
 
 def case_threaded_scan(listgen, ck):
-    # Not the case without memory for threads: a limit on the address space
-    # stops Wine itself before listgen.exe runs.
+    # Not the cases under a memory limit: a limit on the address space stops
+    # Wine itself before listgen.exe runs.
     cases = [name for name in subprocess.run(
         [sys.executable, "-B", os.path.join(ROOT, "tests", "e2e", "test_large_listing.py"),
          "--list"], stdout=subprocess.PIPE, check=True).stdout.decode().strip().split(";")
-        if name != "no-memory-for-threads"]
+        if name not in ("no-memory-for-threads", "memory-limit-on-threads")]
     run_posix_suite(listgen, ck, "test_large_listing.py", cases)
 
 
