@@ -92,6 +92,9 @@ class HookedHostCalls : public HostCalls {
   int StatAt(int directory, const char* name, struct stat* info) override {
     return Fails("StatAt", EIO) ? -1 : HostCalls::StatAt(directory, name, info);
   }
+  int MountRootAt(int directory, const char* name) override {
+    return Fails("MountRootAt", EIO) ? -1 : HostCalls::MountRootAt(directory, name);
+  }
   int Fstatvfs(int fd, struct statvfs* info) override {
     return Fails("Fstatvfs", EIO) ? -1 : HostCalls::Fstatvfs(fd, info);
   }
