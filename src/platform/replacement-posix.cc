@@ -146,28 +146,25 @@ void RefuseUnreplaceable(const struct stat& info) {
   if (S_ISLNK(info.st_mode)) RefuseLinkPutInPlace();
 }
 
-/// True when the host would refuse to rename over the file `name` in
-/// `directory`, as it refuses for a mount point: a file on another file
-/// system than its directory, or one mounted over its name.
-bool MountedOver(HostCalls& calls, int directory, const char* name, const struct stat& file,
-                 const struct stat& holder) {
-  if (file.st_dev != holder.st_dev) return true;
+/// True when a file is mounted over `name` in `directory`, so that the host
+/// refuses to rename over it. Its device number tells nothing: a file of an
+/// overlay may show that of the layer it comes from. A host that cannot tell
+/// a mount's root refuses the rename, and the run still goes in place then.
+bool MountedOver(HostCalls& calls, int directory, const char* name) {
   const int root = calls.MountRootAt(directory, name);
   if (root < 0) RaiseErrno(errno);
   return root == 1;
 }
 
-/// The route that the existing `file` named `name` in `directory`, whose
-/// state is `holder`, decides by itself. A device is written directly. A
-/// file with other names, which a rename would leave with the old bulletin,
-/// is rewritten in place, and so is one the host does not rename over.
-/// None for any other file: whether its directory takes a temporary decides.
+/// The route that the existing `file` named `name` in `directory` decides
+/// by itself. A device is written directly. A file with other names, which
+/// a rename would leave with the old bulletin, is rewritten in place, and
+/// so is one mounted over its name. None for any other file: whether its
+/// directory takes a temporary decides.
 std::optional<Route> RouteOfTarget(HostCalls& calls, int directory, const char* name,
-                                   const struct stat& file, const struct stat& holder) {
+                                   const struct stat& file) {
   if (!S_ISREG(file.st_mode)) return Route::kDevice;
-  if (file.st_nlink > 1 || MountedOver(calls, directory, name, file, holder)) {
-    return Route::kInPlace;
-  }
+  if (file.st_nlink > 1 || MountedOver(calls, directory, name)) return Route::kInPlace;
   return std::nullopt;
 }
 
@@ -207,9 +204,7 @@ class PosixOutputFile : public OutputFile {
 
   /// The route that the existing file `info` at the bulletin's name decides by itself.
   std::optional<Route> RouteOf(const struct stat& info) {
-    struct stat holder {};
-    if (calls_.Fstat(directory_, &holder) != 0) RaiseErrno(errno);
-    return RouteOfTarget(calls_, directory_, name_.c_str(), info, holder);
+    return RouteOfTarget(calls_, directory_, name_.c_str(), info);
   }
 
   /// Opens a device without waiting, then lets writes wait as usual. What
@@ -473,7 +468,7 @@ void CheckPosixReplacement(HostCalls& calls, const Place& place) {
   struct stat holder {};
   if (calls.Fstat(directory, &holder) != 0) RaiseErrno(errno);
   const std::optional<Route> route =
-      exists ? RouteOfTarget(calls, directory, name, info, holder) : std::nullopt;
+      exists ? RouteOfTarget(calls, directory, name, info) : std::nullopt;
   if (route) {
     if (*route == Route::kInPlace) CheckInPlaceRewrite(calls, info, holder);
     if (int error = Refusal(calls, directory, name, W_OK); error != 0) RaiseErrno(error);
