@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,8 +25,12 @@ class HookedHostCalls : public HostCalls {
 
   int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
     if (Fails("OpenAt", EACCES)) return -1;
-    int fd = Opened(HostCalls::OpenAt(directory, path, flags, mode));
-    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY) written_over_.insert(fd);
+    const bool bulletin = (flags & O_ACCMODE) == O_WRONLY;
+    int fd = Opened(HostCalls::OpenAt(directory, path, flags, mode), bulletin ? "bulletin"
+                                                                     : (flags & O_DIRECTORY) != 0
+                                                                         ? "directory"
+                                                                         : "file");
+    if (fd >= 0 && bulletin) written_over_.insert(fd);
     return fd;
   }
   ssize_t Read(int fd, void* buffer, size_t size) override {
@@ -35,20 +40,24 @@ class HookedHostCalls : public HostCalls {
     return Fails("ReadAt", EIO) ? -1 : HostCalls::ReadAt(fd, buffer, size, offset);
   }
   ssize_t Write(int fd, const void* buffer, size_t size) override {
+    Step("Write", fd);
     if (Fails("Write", ENOSPC)) return -1;
     ssize_t n = HostCalls::Write(fd, buffer, size);
     if (n > 0 && written_over_.count(fd) > 0) bulletin_changed_ = true;
     return n;
   }
-  int Fsync(int fd) override { return Fails("Fsync", EIO) ? -1 : HostCalls::Fsync(fd); }
+  int Fsync(int fd) override {
+    Step("Fsync", fd);
+    return Fails("Fsync", EIO) ? -1 : HostCalls::Fsync(fd);
+  }
   int Close(int fd) override {
     // The descriptor is gone whatever close reports, as on Linux.
-    open_.erase(fd);
-    written_over_.erase(fd);
+    Forget(fd);
     int result = HostCalls::Close(fd);
     return Fails("Close", EIO) ? -1 : result;
   }
   int RenameAt(int from_directory, const char* from, int to_directory, const char* to) override {
+    Step("RenameAt", -1);
     if (Fails("RenameAt", EACCES)) return -1;
     if (refused_rename_ != 0) {
       errno = refused_rename_;
@@ -63,7 +72,7 @@ class HookedHostCalls : public HostCalls {
   }
   int MakeTemporaryAt(int directory, char* name_template, int suffix_length) override {
     if (Fails("MakeTemporaryAt", ENOSPC)) return -1;
-    return Opened(HostCalls::MakeTemporaryAt(directory, name_template, suffix_length));
+    return Opened(HostCalls::MakeTemporaryAt(directory, name_template, suffix_length), "temporary");
   }
   int Fchmod(int fd, mode_t mode) override {
     return Fails("Fchmod", EPERM) ? -1 : HostCalls::Fchmod(fd, mode);
@@ -72,6 +81,7 @@ class HookedHostCalls : public HostCalls {
     return Fails("Fchown", EPERM) ? -1 : HostCalls::Fchown(fd, owner, group);
   }
   int Ftruncate(int fd, off_t length) override {
+    Step("Ftruncate", fd);
     return Fails("Ftruncate", EIO) ? -1 : HostCalls::Ftruncate(fd, length);
   }
   int Fallocate(int fd, off_t offset, off_t length) override {
@@ -91,6 +101,9 @@ class HookedHostCalls : public HostCalls {
   }
   int StatAt(int directory, const char* name, struct stat* info) override {
     return Fails("StatAt", EIO) ? -1 : HostCalls::StatAt(directory, name, info);
+  }
+  int MountRootAt(int directory, const char* name) override {
+    return Fails("MountRootAt", EIO) ? -1 : HostCalls::MountRootAt(directory, name);
   }
   int Fstatvfs(int fd, struct statvfs* info) override {
     return Fails("Fstatvfs", EIO) ? -1 : HostCalls::Fstatvfs(fd, info);
@@ -113,6 +126,15 @@ class HookedHostCalls : public HostCalls {
   /// True when, before the failure, the bulletin was renamed over or written into.
   bool bulletin_changed_before_failure() const { return changed_before_failure_; }
   const std::set<int>& still_open() const { return open_; }
+  /// The calls that put the new bulletin in place, in the order they were
+  /// made, each with what its descriptor is: "Write temporary", "Fsync
+  /// temporary", "RenameAt", "Fsync directory"; "Write bulletin" where it
+  /// is written over. A run of writes to one file stands as one. A call
+  /// that was failed is the last.
+  std::vector<std::string> placing_steps() const {
+    std::lock_guard<std::recursive_mutex> turn(mutex_);
+    return steps_;
+  }
 
  protected:
   /// Called before the `number`-th call (counted from 1), named `call`;
@@ -132,13 +154,32 @@ class HookedHostCalls : public HostCalls {
     errno = error;
     return true;
   }
-  int Opened(int fd) {
+  /// Keeps `fd` as an open descriptor of a file of the kind `role`.
+  int Opened(int fd, const char* role) {
     std::lock_guard<std::recursive_mutex> turn(mutex_);
-    if (fd >= 0) open_.insert(fd);
+    if (fd >= 0) {
+      open_.insert(fd);
+      roles_[fd] = role;
+    }
     return fd;
   }
+  void Forget(int fd) {
+    std::lock_guard<std::recursive_mutex> turn(mutex_);
+    open_.erase(fd);
+    roles_.erase(fd);
+    written_over_.erase(fd);
+  }
+  /// Records a call that puts the bulletin in place, on `fd` or on names (-1).
+  void Step(const char* call, int fd) {
+    std::lock_guard<std::recursive_mutex> turn(mutex_);
+    std::string step = call;
+    if (fd >= 0) step += std::string(" ") + (roles_.count(fd) > 0 ? roles_[fd] : "file");
+    if (steps_.empty() || steps_.back() != step || step.rfind("Write ", 0) != 0) {
+      steps_.push_back(step);
+    }
+  }
 
-  std::recursive_mutex mutex_;  // over the announcements and what they record
+  mutable std::recursive_mutex mutex_;  // over the announcements and what they record
   int refused_rename_;
   int count_ = 0;
   int failed_error_ = 0;
@@ -146,7 +187,9 @@ class HookedHostCalls : public HostCalls {
   bool bulletin_changed_ = false;
   bool changed_before_failure_ = false;
   std::set<int> open_;
-  std::set<int> written_over_;  // descriptors of the bulletin itself, opened to rewrite it
+  std::set<int> written_over_;        // descriptors of the bulletin itself, opened to rewrite it
+  std::map<int, const char*> roles_;  // what each open descriptor is
+  std::vector<std::string> steps_;
 };
 
 }  // namespace listgen::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -341,6 +342,78 @@ TEST_F(Win32Board, EveryNameOfAFileHasItsIdentityAndAReplacementIsCheckedWithout
     EXPECT_EQ(ErrorRaisedBy([&] { files_->CheckReplacing(Board(c.name)); }), c.error) << c.name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+}
+
+/// Reparse data of the kind `tag`, the print name first and then the
+/// substitute name, as Windows may lay them out.
+std::vector<unsigned char> ReparseData(ULONG tag, std::wstring_view substitute,
+                                       std::wstring_view print, ULONG flags) {
+  const auto bytes = [](std::wstring_view name) {
+    return static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  };
+  struct {
+    ULONG tag;
+    USHORT data_length, reserved, substitute_offset, substitute_length, print_offset, print_length;
+    ULONG flags;
+  } head{tag, 0, 0, bytes(print), bytes(substitute), 0, bytes(print), flags};
+  std::vector<unsigned char> data(sizeof head + bytes(print) + bytes(substitute));
+  std::memcpy(data.data(), &head, sizeof head);
+  std::memcpy(data.data() + sizeof head, print.data(), bytes(print));
+  std::memcpy(data.data() + sizeof head + bytes(print), substitute.data(), bytes(substitute));
+  return data;
+}
+
+TEST(Win32Links, ALinksTargetIsReadFromItsReparseData) {
+  constexpr ULONG kRelative = 1;
+  struct Case {
+    const wchar_t* link;
+    const wchar_t* substitute;
+    ULONG flags;
+    const wchar_t* target;
+  };
+  const Case cases[] = {
+      {L"C:\\BBS\\BULLETIN.TXT", L"\\??\\D:\\RBBS\\REAL.TXT", 0, L"D:\\RBBS\\REAL.TXT"},
+      {L"C:\\BBS\\BULLETIN.TXT", L"\\??\\UNC\\NAS\\BBS\\REAL.TXT", 0, L"\\\\NAS\\BBS\\REAL.TXT"},
+      {L"C:\\BBS\\BULLETIN.TXT", L"..\\real\\LAST.TXT", kRelative, L"C:\\BBS\\..\\real\\LAST.TXT"},
+      {L"BULLETIN.TXT", L"NEXT.TXT", kRelative, L"NEXT.TXT"},
+      {L"C:\\BBS\\BULLETIN.TXT", L"\\real\\X.TXT", kRelative, L"C:\\real\\X.TXT"},
+      {L"\\\\NAS\\BBS\\B.TXT", L"\\real\\X.TXT", kRelative, L"\\\\NAS\\BBS\\real\\X.TXT"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> data =
+        ReparseData(IO_REPARSE_TAG_SYMLINK, c.substitute, L"shown", c.flags);
+    EXPECT_EQ(SymbolicLinkTarget(c.link, data.data(), data.size()), std::wstring(c.target))
+        << fs::path(c.substitute).string();
+  }
+  // A junction, and link data cut short, name no file.
+  const std::vector<unsigned char> junction =
+      ReparseData(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\C:\\RBBS", L"C:\\RBBS", 0);
+  EXPECT_FALSE(SymbolicLinkTarget(L"B.TXT", junction.data(), junction.size()));
+  const std::vector<unsigned char> link =
+      ReparseData(IO_REPARSE_TAG_SYMLINK, L"\\??\\C:\\RBBS\\X", L"C:\\RBBS\\X", 0);
+  for (std::size_t cut : {std::size_t{4}, link.size() - 2}) {
+    EXPECT_FALSE(SymbolicLinkTarget(L"B.TXT", link.data(), cut)) << cut;
+  }
+}
+
+// Wine makes no link of its own (its CreateSymbolicLinkW does nothing), and
+// it hides a host link to nothing from every call: there the test is skipped.
+TEST_F(Win32Board, ABulletinThatIsALinkToNothingIsMadeAtTheLinksTarget) {
+  fs::create_directories(dir_ / "real");
+  const fs::path link = dir_ / "BULLETIN.TXT";
+  CreateSymbolicLinkW(link.c_str(), L"real\\LAST.TXT",
+                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  const DWORD made = GetFileAttributesW(link.c_str());
+  if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "this host made no symbolic link";
+  }
+  files_->CheckReplacing(Board("BULLETIN.TXT"));
+  auto out = files_->OpenForReplacing(Board("BULLETIN.TXT"));
+  out->Write("new");
+  out->Commit();
+  EXPECT_EQ(Read("real/LAST.TXT"), "new");
+  EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
+      << "the link was replaced";
 }
 
 // Also a check on Wine: its ReplaceFileW leaves a file "rf*.tmp" beside a

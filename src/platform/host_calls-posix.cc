@@ -107,6 +107,19 @@ int HostCalls::LstatAt(int directory, const char* name, struct stat* info) {
 int HostCalls::StatAt(int directory, const char* name, struct stat* info) {
   return ::fstatat(directory, name, info, 0);
 }
+// A mount's root is marked by statx, on Linux from version 5.8 on; an older
+// kernel leaves the mark out of the attributes it knows.
+int HostCalls::MountRootAt(int directory, const char* name) {
+#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
+  struct statx info {};
+  if (::statx(directory, name, AT_SYMLINK_NOFOLLOW, 0, &info) != 0) return -1;
+  return (info.stx_attributes_mask & info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0 ? 1 : 0;
+#else
+  static_cast<void>(directory);
+  static_cast<void>(name);
+  return 0;
+#endif
+}
 int HostCalls::Fstatvfs(int fd, struct statvfs* info) { return ::fstatvfs(fd, info); }
 ssize_t HostCalls::ReadLinkAt(int link, char* buffer, size_t size) {
   return ::readlinkat(link, "", buffer, size);

@@ -60,6 +60,10 @@ class HostCalls {
   virtual int LstatAt(int directory, const char* name, struct stat* info);
   /// fstatat(2) of `name` in `directory`, following links: the type of what it names.
   virtual int StatAt(int directory, const char* name, struct stat* info);
+  /// 1 when `name` in `directory` is the root of a mount, such as a file
+  /// mounted over the name, and 0 when it is not or the host cannot tell
+  /// (statx(2) of a Linux host tells); -1 with errno when the look fails.
+  virtual int MountRootAt(int directory, const char* name);
   /// fstatvfs(2): the space left on the file system that holds `fd`.
   virtual int Fstatvfs(int fd, struct statvfs* info);
   /// readlinkat(2) of the link that `link` was opened on with O_PATH.

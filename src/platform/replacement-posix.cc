@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,14 +107,36 @@ void RefuseUnwrittenType(const struct stat& info) {
   }
 }
 
-/// Refuses to rewrite in place a file whose owner does not own its
-/// directory: a file of one user linked into another user's directory is
-/// not rewritten through that name.
-void CheckOwnerOwnsDirectory(const struct stat& file, const struct stat& directory) {
-  if (file.st_uid == directory.st_uid) return;
-  Raise(kPermissionDenied, "it would be rewritten in place, but it belongs to " +
-                               DescribeUser(file.st_uid) + " and its directory to " +
-                               DescribeUser(directory.st_uid));
+/// The permission bits of `mode` as chmod takes them: "1777", "0755".
+std::string OctalMode(mode_t mode) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04o", static_cast<unsigned>(mode & 07777));
+  return digits;
+}
+
+/// The mode bits of a directory that let users but its owner add names to
+/// it. Where an access list grants more users writing, the group bits show
+/// the most it grants, so they count whatever the group.
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
+/// Refuses to rewrite in place a file that someone but the runner and the
+/// file's owner could have put in its directory: through such a name a
+/// hard link to a file of another user, root's included, would be written
+/// over. That is a directory of a third user, and one that users but its
+/// owner may write, sticky or not.
+void CheckInPlaceRewrite(HostCalls& calls, const struct stat& file, const struct stat& directory) {
+  const uid_t holder = directory.st_uid;
+  if (holder != 0 && holder != calls.EffectiveUser() && holder != file.st_uid) {
+    Raise(kPermissionDenied, "it would be rewritten in place, but it belongs to " +
+                                 DescribeUser(file.st_uid) + " and its directory to " +
+                                 DescribeUser(holder));
+  }
+  if ((directory.st_mode & kOthersWrite) != 0) {
+    Raise(kPermissionDenied, "it would be rewritten in place, but its directory has mode " +
+                                 OctalMode(directory.st_mode) +
+                                 ", so users other than its owner, " + DescribeUser(holder) +
+                                 ", may put files there");
+  }
 }
 
 /// Refuses what the bulletin's name leads to, when no route writes it.
@@ -122,10 +146,26 @@ void RefuseUnreplaceable(const struct stat& info) {
   if (S_ISLNK(info.st_mode)) RefuseLinkPutInPlace();
 }
 
-/// True when the bulletin is written where it is: a device, or a file with
-/// other names, which a rename would leave with the old bulletin.
-bool WrittenWhereItIs(const struct stat& info) {
-  return !S_ISREG(info.st_mode) || info.st_nlink > 1;
+/// True when a file is mounted over `name` in `directory`, so that the host
+/// refuses to rename over it. Its device number tells nothing: a file of an
+/// overlay may show that of the layer it comes from. A host that cannot tell
+/// a mount's root refuses the rename, and the run still goes in place then.
+bool MountedOver(HostCalls& calls, int directory, const char* name) {
+  const int root = calls.MountRootAt(directory, name);
+  if (root < 0) RaiseErrno(errno);
+  return root == 1;
+}
+
+/// The route that the existing `file` named `name` in `directory` decides
+/// by itself. A device is written directly. A file with other names, which
+/// a rename would leave with the old bulletin, is rewritten in place, and
+/// so is one mounted over its name. None for any other file: whether its
+/// directory takes a temporary decides.
+std::optional<Route> RouteOfTarget(HostCalls& calls, int directory, const char* name,
+                                   const struct stat& file) {
+  if (!S_ISREG(file.st_mode)) return Route::kDevice;
+  if (file.st_nlink > 1 || MountedOver(calls, directory, name)) return Route::kInPlace;
+  return std::nullopt;
 }
 
 /// 0 when this user may use `name` in `directory` as `mode` asks, else the
@@ -162,6 +202,11 @@ class PosixOutputFile : public OutputFile {
     return false;
   }
 
+  /// The route that the existing file `info` at the bulletin's name decides by itself.
+  std::optional<Route> RouteOf(const struct stat& info) {
+    return RouteOfTarget(calls_, directory_, name_.c_str(), info);
+  }
+
   /// Opens a device without waiting, then lets writes wait as usual. What
   /// has been put in its place since it was looked at is refused as it
   /// would have been.
@@ -178,8 +223,7 @@ class PosixOutputFile : public OutputFile {
 
   /// Opens the bulletin itself to be written over. 70 when it is no longer a
   /// regular file: nothing waits on a named pipe put in its place. 70 also
-  /// when its owner does not own its directory: a file of one user linked
-  /// into another user's directory is not rewritten through that name.
+  /// where the in-place rule refuses it, as it stands now.
   void OpenInPlace() {
     route_ = Route::kInPlace;
     OpenTargetForWriting();
@@ -189,7 +233,7 @@ class PosixOutputFile : public OutputFile {
       RaiseErrno(errno);
     }
     if (!S_ISREG(file.st_mode)) Raise(kPermissionDenied);
-    CheckOwnerOwnsDirectory(file, directory);
+    CheckInPlaceRewrite(calls_, file, directory);
   }
 
   /// Creates the locked temporary beside the bulletin, first removing the
@@ -396,17 +440,21 @@ std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place,
   struct stat info {};
   const bool exists = file->LookAtTarget(info);
   if (exists) RefuseUnreplaceable(info);
-  if (exists && !S_ISREG(info.st_mode)) {
+  const std::optional<Route> route = exists ? file->RouteOf(info) : std::nullopt;
+  if (route == Route::kDevice) {
     file->OpenDevice();
-  } else if (exists && WrittenWhereItIs(info)) {  // NOLINT(bugprone-branch-clone)
-    file->OpenInPlace();  // as for a directory that refuses the temporary, below
-  } else if (int error = file->OpenTemporary(names); error == 0) {
-    file->KeepOwnerAndMode(exists ? &info : nullptr);
-  } else if (exists && DeniedByDirectory(error)) {
-    file->OpenInPlace();
-  } else {
-    RaiseErrno(error == ENOENT ? ENOTDIR : error);
+    return file;
   }
+  if (route != Route::kInPlace) {
+    const int error = file->OpenTemporary(names);
+    if (error == 0) {
+      file->KeepOwnerAndMode(exists ? &info : nullptr);
+      return file;
+    }
+    if (!exists || !DeniedByDirectory(error)) RaiseErrno(error == ENOENT ? ENOTDIR : error);
+    // A file whose directory refuses the temporary is rewritten where it is.
+  }
+  file->OpenInPlace();
   return file;
 }
 
@@ -419,8 +467,10 @@ void CheckPosixReplacement(HostCalls& calls, const Place& place) {
   if (exists) RefuseUnreplaceable(info);
   struct stat holder {};
   if (calls.Fstat(directory, &holder) != 0) RaiseErrno(errno);
-  if (exists && WrittenWhereItIs(info)) {
-    if (S_ISREG(info.st_mode)) CheckOwnerOwnsDirectory(info, holder);
+  const std::optional<Route> route =
+      exists ? RouteOfTarget(calls, directory, name, info) : std::nullopt;
+  if (route) {
+    if (*route == Route::kInPlace) CheckInPlaceRewrite(calls, info, holder);
     if (int error = Refusal(calls, directory, name, W_OK); error != 0) RaiseErrno(error);
     return;
   }
@@ -435,7 +485,7 @@ void CheckPosixReplacement(HostCalls& calls, const Place& place) {
           "the directory " + shown + " is not writable, so no new file can be made in it");
   }
   // A file whose directory is not writable is rewritten where it is.
-  CheckOwnerOwnsDirectory(info, holder);
+  CheckInPlaceRewrite(calls, info, holder);
   if (Refusal(calls, directory, name, W_OK) != 0) {
     Raise(kPermissionDenied, "neither the file nor its directory " + shown + " is writable");
   }

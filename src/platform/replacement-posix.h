@@ -18,16 +18,19 @@ namespace listgen {
 ///   from among `names`, those of its directory;
 /// - it is rewritten in place where a rename would lose what the board knows
 ///   of the file: hard links, a directory that is not writable, a mount point.
-///   Only a file whose owner owns its directory is rewritten so; otherwise 70;
+///   That is refused with 70 where someone but the runner and the file's
+///   owner could have put the file there: a directory of a third user, or
+///   one that users but its owner may write;
 /// - a character or block device is written directly;
 /// - a named pipe or a socket is refused with 75 before anything is written.
 std::unique_ptr<OutputFile> OpenPosixReplacement(HostCalls& calls, Place place,
                                                  const std::vector<std::string>& names);
 
 /// Raises what OpenPosixReplacement(calls, place) raises before it writes,
-/// as far as the file's type, its owner and the permissions of the file and
-/// its directory tell. 70 names the directory that is not writable for a new
-/// file. Creates, replaces and removes nothing.
+/// as far as the file's type, its owners, its mount and the permissions of
+/// the file and its directory tell: it foresees the route the open takes.
+/// 70 names the directory that is not writable for a new file. Creates,
+/// replaces and removes nothing.
 void CheckPosixReplacement(HostCalls& calls, const Place& place);
 
 }  // namespace listgen

@@ -1,8 +1,13 @@
 #include <windows.h>
 
+#include <winioctl.h>
+
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/failure.h"
 #include "platform/win32_host.h"
@@ -154,14 +159,13 @@ HANDLE CreateTemporary(const std::wstring& directory, std::wstring& name) {
   }
 }
 
-/// The file that `path` names in the end: the target of a symbolic link,
-/// or of a chain of them, and `path` itself for any other file. A path that
-/// names no file yet, or one Windows will not open to ask, stays as it is.
-std::wstring FinalPath(const std::wstring& path) {
+/// The final path of the file that `path` opens, links followed; none where
+/// it opens nothing, with the reason left for GetLastError.
+std::optional<std::wstring> OpenedFinalPath(const std::wstring& path) {
   HANDLE file = CreateFileW(LongPathForm(path).c_str(), 0,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return path;
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
   std::wstring final_path(MAX_PATH, L'\0');
   DWORD length = GetFinalPathNameByHandleW(file, final_path.data(), MAX_PATH, kFlags);
@@ -175,7 +179,94 @@ std::wstring FinalPath(const std::wstring& path) {
   return WithoutLongPathPrefix(final_path);
 }
 
+/// Where the symbolic link `link` points, read from the link itself; none
+/// for a file that is no symbolic link, or one Windows will not open.
+std::optional<std::wstring> LinkTarget(const std::wstring& link) {
+  HANDLE file = CreateFileW(
+      LongPathForm(link).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD size = 0;
+  const bool read = DeviceIoControl(file, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                    static_cast<DWORD>(data.size()), &size, nullptr) != 0;
+  CloseHandle(file);
+  if (!read) return std::nullopt;
+  return SymbolicLinkTarget(link, data.data(), size);
+}
+
+/// Windows follows at most this many links on one path.
+constexpr int kMostLinks = 63;
+
+/// The file that `path` names in the end: the target of a symbolic link,
+/// or of a chain of them, and `path` itself for any other file. A link to
+/// a file not there yet names that file, where it would be made. A path
+/// that names no file yet, or one Windows will not open to ask, stays as
+/// it is.
+std::wstring FinalPath(const std::wstring& path) {
+  std::wstring current = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    if (std::optional<std::wstring> opened = OpenedFinalPath(current)) return *opened;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return current;
+    std::optional<std::wstring> target = LinkTarget(current);
+    if (!target) return current;
+    current = std::move(*target);
+  }
+  RaiseWin32Error(ERROR_CANT_RESOLVE_FILENAME);
+}
+
+/// The root that a path starting with "\\" is taken from, where `path`
+/// names one: its drive ("C:") or its network share ("\\\\NAS\\BBS"). A
+/// path without either lies on the current drive, as such a path does.
+std::wstring RootOf(const std::wstring& path) {
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  if (!path.starts_with(L"\\\\")) return std::wstring();
+  const std::size_t share = path.find(L'\\', 2);
+  const std::size_t end = share == std::wstring::npos ? share : path.find(L'\\', share + 1);
+  return path.substr(0, end);
+}
+
+/// The head of a symbolic link's reparse data, as Windows' driver kit
+/// declares it. The names follow it, at offsets in bytes from its end.
+struct SymbolicLinkData {
+  ULONG tag;
+  USHORT data_length;
+  USHORT reserved;
+  USHORT substitute_offset;
+  USHORT substitute_length;
+  USHORT print_offset;
+  USHORT print_length;
+  ULONG flags;
+};
+
+/// The reparse data's flag for a link relative to its folder.
+constexpr ULONG kRelativeLink = 1;
+
 }  // namespace
+
+std::optional<std::wstring> SymbolicLinkTarget(const std::wstring& link, const void* data,
+                                               std::size_t size) {
+  SymbolicLinkData head{};
+  if (size < sizeof head) return std::nullopt;
+  std::memcpy(&head, data, sizeof head);
+  const std::size_t end = std::size_t{head.substitute_offset} + head.substitute_length;
+  if (head.tag != IO_REPARSE_TAG_SYMLINK || end > size - sizeof head ||
+      head.substitute_length % sizeof(wchar_t) != 0) {
+    return std::nullopt;
+  }
+  std::wstring target(head.substitute_length / sizeof(wchar_t), L'\0');
+  std::memcpy(target.data(),
+              static_cast<const unsigned char*>(data) + sizeof head + head.substitute_offset,
+              head.substitute_length);
+  if ((head.flags & kRelativeLink) == 0) {
+    // "\??\C:\RBBS\X" names what "\\?\C:\RBBS\X" names.
+    if (target.starts_with(L"\\??\\")) target[1] = L'\\';
+    return WithoutLongPathPrefix(target);
+  }
+  if (target.starts_with(L'\\')) return RootOf(link) + target;
+  return DirectoryOf(link) + target;
+}
 
 void CheckWin32Replacement(const std::wstring& given) {
   const std::wstring target = FinalPath(given);

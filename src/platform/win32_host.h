@@ -1,7 +1,9 @@
 #ifndef LISTGEN_PLATFORM_WIN32_HOST_H_
 #define LISTGEN_PLATFORM_WIN32_HOST_H_
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,14 @@ std::wstring LongPathForm(const std::wstring& path);
 /// "\\NAS\BBS\X".
 std::wstring WithoutLongPathPrefix(const std::wstring& path);
 
+/// Where the symbolic link `link` points, from its reparse data: `size`
+/// bytes at `data`, as FSCTL_GET_REPARSE_POINT gives them. An absolute
+/// target in its usual form ("C:\RBBS\X", "\\NAS\BBS\X"), a relative
+/// one taken from the link's folder; none for reparse data of another kind,
+/// or data cut short.
+std::optional<std::wstring> SymbolicLinkTarget(const std::wstring& link, const void* data,
+                                               std::size_t size);
+
 /// Raises what OpenWin32Replacement(target) raises before it writes: 75 for
 /// a directory or a read-only file, a link judged at its target. Creates
 /// and removes nothing.
@@ -46,7 +56,8 @@ void CheckWin32Replacement(const std::wstring& target);
 
 /// Opens the host file `target` to be replaced as a whole, through a
 /// temporary file in its directory. A symbolic link is replaced at its
-/// target: the link stays, and the file it points to gets the new bytes.
+/// target: the link stays, and the file it points to gets the new bytes,
+/// or is made where the link points when it is not there yet.
 std::unique_ptr<OutputFile> OpenWin32Replacement(const std::wstring& target);
 
 }  // namespace listgen

@@ -19,10 +19,15 @@ Cases:
                      file's text nowhere in the bulletin
   case-twins         the user's CATS.LST beside the sysop's cats.lst: the run
                      warns, naming both and the one taken
+  check-as-run       each way the bulletin can stand, every route and refusal
+                     among them, run by root or by the user: --check ends with
+                     the run's status, transcript and stderr and changes nothing;
+                     the run writes the bulletin or changes nothing
 """
 
 import os
 import stat
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -82,8 +87,16 @@ class Board:
         os.symlink(target, at)
         os.lchown(at, NOBODY, NOBODY)
 
-    def run(self):
-        return run_pipe(self.listgen, ["LISTGEN.CFG"], self.work)
+    def run(self, check=False, as_user=False):
+        """A run of root, or of the other user with `as_user`; a dry run with `check`."""
+        def drop():
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+        if as_user:
+            os.chmod(self.work, 0o755)
+        return run_pipe(self.listgen, (["--check"] if check else []) + ["LISTGEN.CFG"], self.work,
+                        prepare=drop if as_user else None)
 
 
 def expect_refused(ck, board, number, what, changed=()):
@@ -199,6 +212,127 @@ def case_case_twins(listgen, ck):
                          "case (CATS.LST, cats.lst); CATS.LST is taken"], "the warning")
 
 
+def owned_by(path, user, mode=None):
+    """`path` handed to `user`, with `mode` when given; returns `path`."""
+    os.lchown(path, user, user)
+    if mode is not None:
+        os.chmod(path, mode)
+    return path
+
+
+def directory(board, name, user, mode):
+    """A new directory `name` in the board's folder, of `user` with `mode`."""
+    path = os.path.join(board.work, name)
+    os.mkdir(path)
+    return owned_by(path, user, mode)
+
+
+def bulletin_in(board, name, user, mode=0o644):
+    """The old bulletin in `name` of the board's folder, a file of `user`."""
+    path = os.path.join(board.work, name, "BULLETIN.TXT")
+    write(path, OLD_BULLETIN)
+    return owned_by(path, user, mode)
+
+
+def second_name(path):
+    os.link(path, os.path.join(os.path.dirname(path), "ALSO.TXT"))
+
+
+MOUNTED = []  # the files mounted over a name, to be unmounted at the end of the case
+
+
+def mounted_over(path):
+    """A file of its own mounted over `path`, kept in MOUNTED."""
+    source = path + ".source"
+    write(source, OLD_BULLETIN)
+    subprocess.run(["mount", "--bind", source, path], check=True, capture_output=True)
+    MOUNTED.append(path)
+
+
+def unmount_all():
+    while MOUNTED:
+        subprocess.run(["umount", MOUNTED.pop()], check=True)
+
+
+def can_mount():
+    with TempDir() as work:
+        path = os.path.join(work, "f")
+        write(path, b"")
+        try:
+            mounted_over(path)
+        except (OSError, subprocess.CalledProcessError):
+            return False
+        unmount_all()
+        return True
+
+
+# Each way the bulletin can stand: what the case is, the bulletin's path in
+# the configuration, whether the other user runs it (root otherwise), the
+# status both runs end with, and what plants it in the board.
+BULLETIN_SETUPS = [
+    ("a new bulletin", "SHARED/BULLETIN.TXT", False, 0, lambda b: None),
+    ("a bulletin of the user", "SHARED/BULLETIN.TXT", False, 0,
+     lambda b: bulletin_in(b, "shared", NOBODY)),
+    ("the user's bulletin, hard-linked, in root's directory", "ROOTS/BULLETIN.TXT", False, 0,
+     lambda b: (directory(b, "roots", 0, 0o755), second_name(bulletin_in(b, "roots", NOBODY)))),
+    ("the user's bulletin in root's directory, which the user may not write",
+     "ROOTS/BULLETIN.TXT", True, 0,
+     lambda b: (directory(b, "roots", 0, 0o755), bulletin_in(b, "roots", NOBODY))),
+    ("root's file hard-linked into the user's directory", "SHARED/BULLETIN.TXT", False, 70,
+     lambda b: os.link(b.secret, b.bulletin)),
+    ("root's file hard-linked into root's sticky directory that all may write",
+     "STICKY/BULLETIN.TXT", False, 70,
+     lambda b: (directory(b, "sticky", 0, 0o1777),
+                os.link(b.secret, os.path.join(b.work, "sticky", "BULLETIN.TXT")))),
+    ("a hard-linked bulletin in a directory that its group may write", "ROOTS/BULLETIN.TXT",
+     False, 70, lambda b: (directory(b, "roots", 0, 0o775), second_name(bulletin_in(b, "roots", 0)))),
+    ("a bulletin mounted over its name", "ROOTS/BULLETIN.TXT", False, 0,
+     lambda b: (directory(b, "roots", 0, 0o755), mounted_over(bulletin_in(b, "roots", 0)))),
+    ("a mounted bulletin in a directory that its group may write", "ROOTS/BULLETIN.TXT", False,
+     70, lambda b: (directory(b, "roots", 0, 0o775), mounted_over(bulletin_in(b, "roots", 0)))),
+    ("a read-only bulletin in the user's read-only directory", "SHARED/BULLETIN.TXT", True, 70,
+     lambda b: (bulletin_in(b, "shared", NOBODY, 0o444), os.chmod(b.shared, 0o555))),
+    ("no bulletin in the user's read-only directory", "SHARED/BULLETIN.TXT", True, 70,
+     lambda b: os.chmod(b.shared, 0o555)),
+    ("a named pipe", "SHARED/BULLETIN.TXT", False, 75, lambda b: os.mkfifo(b.bulletin)),
+    ("a directory", "SHARED/BULLETIN.TXT", False, 75, lambda b: os.mkdir(b.bulletin)),
+    ("root's link to a device", "SHARED/BULLETIN.TXT", False, 0,
+     lambda b: os.symlink("/dev/null", b.bulletin)),
+    ("the user's link to root's file", "SHARED/BULLETIN.TXT", False, 70,
+     lambda b: b.plant_link(b.secret, b.bulletin)),
+]
+
+
+def case_check_as_run(listgen, ck):
+    require_root()
+    mounts = can_mount()
+    if not mounts:
+        print("NOTE check-as-run: this host mounts nothing, so the mounted bulletins are left out")
+    for what, output, as_user, rc, plant in BULLETIN_SETUPS:
+        if "mounted" in what and not mounts:
+            continue
+        runs = []
+        for check in (True, False):
+            with TempDir() as work:
+                board = Board(listgen, work, output=output)
+                target = os.path.join(work, output.lower())
+                try:
+                    plant(board)
+                    before = snapshot(work)
+                    result = board.run(check=check, as_user=as_user)
+                    if check or result.rc != 0:
+                        ck.equal(snapshot(work), before, f"{what}: the files after the run "
+                                 f"({'--check' if check else 'the run'})")
+                    elif os.path.isfile(target):
+                        check_bulletin(ck, target)
+                finally:
+                    unmount_all()
+                runs.append((result.rc, result.out.replace(work.encode(), b"{work}"),
+                             result.err.replace(work.encode(), b"{work}")))
+        check_exit(ck, result, rc, what)
+        ck.equal(runs[0], runs[1], f"{what}: --check and the run (status, transcript, stderr)")
+
+
 if __name__ == "__main__":
     sys.exit(main({
         "linked-directory": case_linked_directory,
@@ -208,4 +342,5 @@ if __name__ == "__main__":
         "sticky-sweep": case_sticky_sweep,
         "input-link": case_input_link,
         "case-twins": case_case_twins,
+        "check-as-run": case_check_as_run,
     }))
