@@ -215,6 +215,7 @@ class PosixFileSystem : public FileSystem {
 
   /// The entry that the last component names, trying each of its candidates.
   std::optional<std::string> MatchLast(const WalkedDirectory& directory, const std::string& last) {
+    CheckNameLength(last);
     for (const std::string& candidate : NameCandidates(last)) {
       if (std::optional<std::string> name = walk_.BoardMatch(directory, candidate)) return name;
     }

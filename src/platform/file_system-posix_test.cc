@@ -107,6 +107,31 @@ class BoardFiles : public ::testing::Test {
   std::unique_ptr<FileSystem> files_ = MakePosixFileSystem(RealHostCalls());
 };
 
+// The components of a path fail in their order, as the host's own walk
+// fails them: a missing directory before a name too long in it.
+TEST_F(BoardFiles, APathFailsAtItsFirstComponentThatFails) {
+  const std::string board = dir_.path().string() + "/";
+  const std::string too_long = std::string(300, 'A') + ".TXT";
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {board + "DATA\\" + too_long, kPathNotFound},
+      {board + "DATA\\MISSING\\" + too_long, kPathNotFound},
+      {board + too_long + "\\DATA\\BULLETIN.TXT", kBadFileName},
+      {board + "BOARD\\" + too_long, kBadFileName},  // BOARD exists
+      {board + "BOARD\\" + too_long + "\\BULLETIN.TXT", kBadFileName},
+  };
+  std::filesystem::create_directory(dir_.path() / "board");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(board.size(), 20));
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(c.path); }), c.error);
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->CheckReplacing(c.path); }), c.error);
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReplacing(c.path); }), c.error);
+  }
+}
+
 TEST_F(BoardFiles, AMappedDriveLetterResolvesInsideItsDirectory) {
   dir_.Write("rbbs/cats.lst", "categories");
   dir_.Write("top.cfg", "top");

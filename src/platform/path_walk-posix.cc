@@ -101,6 +101,7 @@ WalkedDirectory PathWalk::Directories(const BoardPath& parts) {
       parts.drive_root ? MappedDriveRoot(*parts.drive, *parts.drive_root) : Start(parts.absolute);
   for (const std::string& component : parts.directories) {
     if (HasWildcard(component)) Raise(kBadFileName, kWildcardInDirectory);
+    CheckNameLength(component);
     std::optional<std::string> name = BoardMatch(directory, component);
     if (!name) {
       Raise(kPathNotFound, DirectoryNotFoundIn(component, ShownDirectory(directory.path)));

@@ -37,8 +37,9 @@ class PathWalk {
       : calls_(calls), warnings_(warnings), known_(calls) {}
 
   /// The directory that the directories of a board path name, each matched
-  /// as BoardMatch matches it. Raises 76 for one that is missing, 68 for a
-  /// drive that is not mapped.
+  /// as BoardMatch matches it. The components fail in their order: 76 for
+  /// one that is missing, 64 for one too long. Raises 68 for a drive that is
+  /// not mapped.
   WalkedDirectory Directories(const BoardPath& parts);
 
   /// The host name in `directory` that a board name stands for: the name
