@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "hooked_host_calls.h"
 #include "test_support.h"
 
@@ -151,6 +157,75 @@ TEST(EntryCheckOnAFailingHost, AHostThatCannotLookGivesItsReasonNotTheNotFoundLi
     EXPECT_EQ(state.diagnostics.subject.setting, "CATDIR");
     EXPECT_EQ(state.diagnostics.subject.value, "CATS.LST");
   }
+}
+
+/// The run state of an entry check on the host's files through `calls`.
+struct HostEntryCheck {
+  explicit HostEntryCheck(HostCalls& calls) : files(MakePosixFileSystem(calls)) {
+    state.settings.FMSDIR = "FMS.LST";
+  }
+  /// The check of `catdir`, and the error stream's line for it.
+  std::string Why(const std::string& catdir) {
+    state.settings.CATDIR = catdir;
+    EXPECT_FALSE(CheckEntries(state));
+    const std::vector<std::string> lines = state.diagnostics.Lines();
+    return lines.empty() ? "" : lines.back();
+  }
+  std::unique_ptr<FileSystem> files;
+  Console console;
+  testing::FixedClock clock;
+  RunState state{Platform{console, *files, clock}};
+};
+
+/// Host calls under which the board's directory is swapped for another, which
+/// holds the listing but not the category list, from the first look into it
+/// until that other directory is listed.
+class SwappedWhileSearchedHostCalls : public HostCalls {
+ public:
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    if (!swapped_ && (flags & O_PATH) != 0 && std::string_view(path) == "board") {
+      swapped_ = listing_ = true;
+      Exchange();
+    }
+    return HostCalls::OpenAt(directory, path, flags, mode);
+  }
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
+    const int result = HostCalls::ListDirectoryAt(directory, names);
+    if (listing_ && std::find(names.begin(), names.end(), "FMS.LST") != names.end()) {
+      listing_ = false;
+      Exchange();
+    }
+    return result;
+  }
+
+ private:
+  static void Exchange() {
+    std::filesystem::rename("board", "swap");
+    std::filesystem::rename("next", "board");
+    std::filesystem::rename("swap", "next");
+  }
+  bool swapped_ = false;
+  bool listing_ = false;
+};
+
+// When the search does not find what the open finds, the error stream says
+// why: a hidden name, or a name that exists but was not there while it was
+// looked at.
+TEST(EntryCheckOnTheHost, WhatTheSearchMissesButOpensIsNamedForWhatHappened) {
+  testing::TempDir dir;
+  dir.Write(".CATS.LST", "");
+  dir.Write("board/CATS.LST", "");
+  dir.Write("next/FMS.LST", "");
+  testing::ScopedWorkingDirectory here(dir.path());
+  HostEntryCheck hidden(RealHostCalls());
+  EXPECT_EQ(hidden.Why(".CATS.LST"),
+            "listgen: CATDIR .CATS.LST: its name begins with a dot, and hidden files are never "
+            "found");
+  SwappedWhileSearchedHostCalls calls;
+  HostEntryCheck swapped(calls);
+  EXPECT_EQ(swapped.Why("BOARD\\CATS.LST"),
+            "listgen: CATDIR BOARD\\CATS.LST: it changed while it was looked at: the directory "
+            "search missed it, and finds it now");
 }
 
 }  // namespace

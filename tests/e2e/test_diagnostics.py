@@ -278,6 +278,12 @@ BOARDS = [
           ["listgen: CATDIR BOARD\\CATS.LST: directory BOARD not found in {work}"],
           cfg=cfg_lines("CATDIR BOARD\\CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
           screen=("entry", 1, "BOARD\\CATS.LST")),
+    Board("hidden-category-list", 53,
+          ["listgen: CATDIR .CATS.LST: its name begins with a dot, and hidden files are never "
+           "found"],
+          cfg=cfg_lines("CATDIR .CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
+          setup=lambda work: write(os.path.join(work, ".CATS.LST"), cats_bytes()),
+          screen=("entry", 1, ".CATS.LST")),
     Board("catdir-wildcard", 53,
           ["listgen: CATDIR *.LST: the name holds a wildcard (* or ?)"],
           cfg=cfg_lines("CATDIR *.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
