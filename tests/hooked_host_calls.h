@@ -89,9 +89,6 @@ class HookedHostCalls : public HostCalls {
   int LstatAt(int directory, const char* name, struct stat* info) override {
     return Fails("LstatAt", EIO) ? -1 : HostCalls::LstatAt(directory, name, info);
   }
-  int StatAt(int directory, const char* name, struct stat* info) override {
-    return Fails("StatAt", EIO) ? -1 : HostCalls::StatAt(directory, name, info);
-  }
   int Fstatvfs(int fd, struct statvfs* info) override {
     return Fails("Fstatvfs", EIO) ? -1 : HostCalls::Fstatvfs(fd, info);
   }

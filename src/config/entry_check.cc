@@ -8,6 +8,7 @@
 #include "config/configuration.h"
 #include "config/configuration_warnings.h"
 #include "foundation/failure.h"
+#include "foundation/link_refusal.h"
 #include "foundation/text.h"
 
 namespace listgen {
@@ -51,13 +52,14 @@ std::string WhyMissedWhatOpens(FileSystem& files, const std::string& value) {
 
 /// Why the entry check does not find `value`, in the words the open gives.
 /// When the open meets a host failure that also keeps the search from
-/// looking, the run ends with that failure, named after the setting.
+/// looking, or a link that is not followed, the run ends with that failure,
+/// named after the setting.
 std::string WhyNotFound(RunState& state, std::string_view key, const std::string& value) {
   if (value.empty()) return WhyEmpty(state, key);
   try {
     state.files.OpenForReading(value);
   } catch (const Failure& failure) {
-    if (KeepsTheSearchFromLooking(failure)) {
+    if (KeepsTheSearchFromLooking(failure) || IsLinkRefusal(failure)) {
       Subject subject;
       subject.setting = key;
       subject.value = value;

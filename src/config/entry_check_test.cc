@@ -1,5 +1,7 @@
 #include "config/entry_check.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +228,30 @@ TEST(EntryCheckOnTheHost, WhatTheSearchMissesButOpensIsNamedForWhatHappened) {
   EXPECT_EQ(swapped.Why("BOARD\\CATS.LST"),
             "listgen: CATDIR BOARD\\CATS.LST: it changed while it was looked at: the directory "
             "search missed it, and finds it now");
+}
+
+// A search that meets a link the walk does not follow ends the run with
+// error 70, as the open would, not with the not-found line.
+TEST(EntryCheckOnTheHost, ALinkThatIsNotFollowedOnTheWayIsError70) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a link to another user needs root";
+  testing::TempDir dir;
+  dir.Write("vault/CATS.LST", "root's own");
+  std::filesystem::create_directory(dir.path() / "shared");
+  ::chmod((dir.path() / "vault").c_str(), 0700);
+  std::filesystem::create_symlink(dir.path() / "vault", dir.path() / "shared" / "linked");
+  std::filesystem::create_symlink(dir.path() / "vault" / "CATS.LST",
+                                  dir.path() / "shared" / "CATS.LST");
+  for (const char* name : {"shared", "shared/linked", "shared/CATS.LST"}) {
+    ASSERT_EQ(::lchown((dir.path() / name).c_str(), 65534, 65534), 0);
+  }
+  testing::ScopedWorkingDirectory here(dir.path());
+  for (const char* catdir : {"SHARED\\LINKED\\CATS.LST", "SHARED\\CATS.LST"}) {
+    SCOPED_TRACE(catdir);
+    HostEntryCheck check(RealHostCalls());
+    check.state.settings.CATDIR = catdir;
+    EXPECT_EQ(testing::ErrorRaisedBy([&] { (void)CheckEntries(check.state); }), kPermissionDenied);
+    EXPECT_EQ(check.state.diagnostics.subject.setting, "CATDIR");
+  }
 }
 
 }  // namespace

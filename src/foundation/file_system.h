@@ -115,7 +115,9 @@ class FileSystem {
   /// The current directory, absolute, as messages show it.
   virtual std::string CurrentDirectory() = 0;
   /// The upper-cased name of the first normal file that matches `pattern`
-  /// ("*" and "?" in its last component), or the empty text. Never raises.
+  /// ("*" and "?" in its last component), or the empty text. A link counts
+  /// when OpenForReading would follow it to a normal file; nothing is opened
+  /// to tell. Never raises.
   virtual std::string FindFirstFile(const std::string& pattern) = 0;
   /// What the host's files showed that the sysop should know, such as
   /// several names that match a setting but for case; each text is taken once.

@@ -27,20 +27,25 @@ using testing::ScopedVariable;
 using testing::ScopedWorkingDirectory;
 using testing::TempDir;
 
-/// Puts something else in the listing's place just before it is opened,
-/// that is, after the entry check found a regular file there.
+/// Puts something else in the listing's place just before the walk takes
+/// hold of it to open it, that is, after the entry check found a regular
+/// file there.
 class SwappingHostCalls : public HostCalls {
  public:
   SwappingHostCalls(std::string listing, std::function<void(const char*)> swap)
       : listing_(std::move(listing)), swap_(std::move(swap)) {}
   int OpenAt(int directory, const char* name, int flags, mode_t mode) override {
-    if (std::string_view(name) == "FMS.LST" && (flags & O_PATH) == 0) swap_(listing_.c_str());
+    if (std::string_view(name) == "FMS.LST" && !swapped_) {
+      swapped_ = true;
+      swap_(listing_.c_str());
+    }
     return HostCalls::OpenAt(directory, name, flags, mode);
   }
 
  private:
   std::string listing_;
   std::function<void(const char*)> swap_;
+  bool swapped_ = false;
 };
 
 TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang) {

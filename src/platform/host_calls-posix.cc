@@ -101,9 +101,6 @@ int HostCalls::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int HostCalls::LstatAt(int directory, const char* name, struct stat* info) {
   return ::fstatat(directory, name, info, AT_SYMLINK_NOFOLLOW);
 }
-int HostCalls::StatAt(int directory, const char* name, struct stat* info) {
-  return ::fstatat(directory, name, info, 0);
-}
 int HostCalls::Fstatvfs(int fd, struct statvfs* info) { return ::fstatvfs(fd, info); }
 ssize_t HostCalls::ReadLinkAt(int link, char* buffer, size_t size) {
   return ::readlinkat(link, "", buffer, size);

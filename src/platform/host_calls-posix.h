@@ -46,8 +46,6 @@ class HostCalls {
   virtual int Fstat(int fd, struct stat* info);
   /// fstatat(2) of `name` in `directory`, not following a final link.
   virtual int LstatAt(int directory, const char* name, struct stat* info);
-  /// fstatat(2) of `name` in `directory`, following links: the type of what it names.
-  virtual int StatAt(int directory, const char* name, struct stat* info);
   /// fstatvfs(2): the space left on the file system that holds `fd`.
   virtual int Fstatvfs(int fd, struct statvfs* info);
   /// readlinkat(2) of the link that `link` was opened on with O_PATH.

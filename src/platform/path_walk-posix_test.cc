@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,23 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return seen;
 }
 
+/// The first bytes of the file at `path`, or the error that opening it raised.
+std::string ReadAll(FileSystem& files, const std::string& path) {
+  try {
+    std::string text(64, '\0');
+    text.resize(files.OpenForReading(path)->Read(text.data(), text.size()));
+    return text;
+  } catch (const Failure& failure) {
+    return "error " + std::to_string(failure.number());
+  }
+}
+
+void Replace(FileSystem& files, const std::string& path, const std::string& bytes) {
+  auto out = files.OpenForReplacing(path);
+  out->Write(bytes);
+  out->Commit();
+}
+
 void HandToOther(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOther), 0); }
 
 /// A board directory of another user, and a directory of root's with a
@@ -85,11 +103,7 @@ class SharedDirectories : public ::testing::Test {
     HandToOther(at);
   }
 
-  void Replace(const std::string& path) {
-    auto out = files_->OpenForReplacing(path);
-    out->Write("the new bulletin\r\n");
-    out->Commit();
-  }
+  void Replace(const std::string& path) { listgen::Replace(*files_, path, "the new bulletin\r\n"); }
 
   TempDir dir_;
   fs::path other_ = dir_.path() / "other";
@@ -126,11 +140,116 @@ TEST_F(SharedDirectories, AnotherUsersLinkIsFollowedOnlyToAFileOfItsOwn) {
   EXPECT_EQ(ReasonRaisedBy([&] { files_->OpenForReading(base + "TO-SECRET"); }),
             base + "to-secret is a symbolic link of nobody (uid 65534) to " +
                 (victim_ / "secret").string() +
-                ", a file of root (uid 0); a link of another user is followed only to a file "
-                "of its own");
+                ", in a directory that not every user may search; a link of another user is "
+                "followed only to a file of its own");
   EXPECT_EQ(Read(other_ / "d" / "own"), "the new bulletin\r\n");
   // The runner's own link was followed to the file it names.
   EXPECT_EQ(Read(victim_ / "secret"), "the new bulletin\r\n");
+}
+
+/// The board directories of SharedDirectories, and beside them a directory
+/// of root's that every user may search, with a file of root's.
+class SharedAndOpenDirectories : public SharedDirectories {
+ protected:
+  void SetUp() override {
+    SharedDirectories::SetUp();
+    if (IsSkipped()) return;
+    ::chmod(dir_.path().c_str(), 0755);
+    fs::create_directory(open_);
+    dir_.Write("open/template", "every user's\r\n");
+    ::chmod((open_ / "template").c_str(), 0644);
+  }
+
+  fs::path open_ = dir_.path() / "open";
+};
+
+// Messages name the type and the owner of what a refused link leads to only
+// where every user may look them up: they tell a reader of the error stream
+// nothing of a directory that others may not search.
+TEST_F(SharedAndOpenDirectories, ARefusalNamesOnlyWhatEveryUserMayLookUp) {
+  PlantLink("../", other_ / "up");
+  PlantLink(open_ / "template", other_ / "to-open");
+  PlantLink(open_ / "new", other_ / "to-open-nothing");
+  PlantLink(victim_ / "secret", other_ / "to-secret");
+  PlantLink(victim_ / "new", other_ / "to-victim-nothing");
+  const std::string base = other_.string() + "/";
+  const std::string rule = "; a link of another user is followed only to a file of its own";
+  const std::string hidden = ", in a directory that not every user may search" + rule;
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a link to its directory's parent", [&] { Replace(base + "UP/BULLETIN.TXT"); },
+       base + "up is a symbolic link of nobody (uid 65534) to " + base +
+           "..,"
+           " a directory of root (uid 0)" +
+           rule},
+      {"a link to a file in an open directory", [&] { Replace(base + "TO-OPEN"); },
+       base + "to-open is a symbolic link of nobody (uid 65534) to " +
+           (open_ / "template").string() + ", a file of root (uid 0)" + rule},
+      {"a link to nothing in an open directory", [&] { Replace(base + "TO-OPEN-NOTHING"); },
+       base + "to-open-nothing is a symbolic link of nobody (uid 65534) to " +
+           (open_ / "new").string() + ", a file that does not exist" + rule},
+      {"a link into a closed directory", [&] { Replace(base + "TO-SECRET"); },
+       base + "to-secret is a symbolic link of nobody (uid 65534) to " +
+           (victim_ / "secret").string() + hidden},
+      {"a link to nothing in a closed directory", [&] { Replace(base + "TO-VICTIM-NOTHING"); },
+       base + "to-victim-nothing is a symbolic link of nobody (uid 65534) to " +
+           (victim_ / "new").string() + hidden},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReasonRaisedBy(c.call), c.reason) << c.what;
+  }
+}
+
+/// The host's calls, noting each file opened for more than a look at it
+/// (without O_PATH), by its device and inode.
+class OpensNotingHostCalls : public HostCalls {
+ public:
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    const int fd = HostCalls::OpenAt(directory, path, flags, mode);
+    struct stat info {};
+    if ((flags & O_PATH) == 0 && fd >= 0 && ::fstat(fd, &info) == 0) {
+      opened.insert({info.st_dev, info.st_ino});
+    }
+    return fd;
+  }
+  std::set<std::pair<dev_t, ino_t>> opened;
+};
+
+std::pair<dev_t, ino_t> IdentityOf(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return {info.st_dev, info.st_ino};
+}
+
+// Opening has effects of its own: it releases a named pipe's waiting writer,
+// and a device acts on it. What a link leads to is judged before anything
+// there is opened, by the run and by the dry run alike.
+TEST_F(SharedAndOpenDirectories, WhatARefusedLinkLeadsToIsNeverOpened) {
+  ASSERT_EQ(::mkfifo((victim_ / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mknod((victim_ / "device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+  ASSERT_EQ(::mkfifo((open_ / "fifo").c_str(), 0644), 0);
+  for (const char* name : {"fifo", "device"}) PlantLink(victim_ / name, other_ / name);
+  PlantLink(victim_, other_ / "into-victim");
+  PlantLink(open_ / "fifo", other_ / "open-fifo");
+  const std::string base = other_.string() + "/";
+  const std::string paths[] = {base + "FIFO", base + "DEVICE", base + "INTO-VICTIM/FIFO",
+                               base + "INTO-VICTIM/DEVICE", base + "OPEN-FIFO"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    OpensNotingHostCalls calls;
+    auto files = MakePosixFileSystem(calls);
+    EXPECT_NE(ErrorRaisedBy([&] { files->OpenForReading(path); }), 0);
+    EXPECT_EQ(files->FindFirstFile(path), "");
+    EXPECT_NE(ErrorRaisedBy([&] { files->CheckReplacing(path); }), 0);
+    EXPECT_NE(ErrorRaisedBy([&] { listgen::Replace(*files, path, "new\r\n"); }), 0);
+    for (const fs::path& target : {victim_ / "fifo", victim_ / "device", open_ / "fifo"}) {
+      EXPECT_EQ(calls.opened.count(IdentityOf(target)), 0u) << target << " was opened";
+    }
+  }
 }
 
 TEST_F(SharedDirectories, ALinkToNothingIsFollowedOnlyWhenItIsTheRunners) {
@@ -215,6 +334,43 @@ TEST(HostNames, ACodePage437LetterMatchesItsUtf8Form) {
   out->Write("new");
   out->Commit();
   EXPECT_TRUE(dir.Exists("BULLETINÉ.TXT"));
+}
+
+/// The host's calls on a host without /proc, where a held file cannot be
+/// opened again through it. `meanwhile` runs at each such try.
+class NoProcHostCalls : public HostCalls {
+ public:
+  explicit NoProcHostCalls(std::function<void()> meanwhile = [] {})
+      : meanwhile_(std::move(meanwhile)) {}
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    if (!std::string_view(path).starts_with("/proc/")) {
+      return HostCalls::OpenAt(directory, path, flags, mode);
+    }
+    meanwhile_();
+    errno = ENOENT;
+    return -1;
+  }
+
+ private:
+  std::function<void()> meanwhile_;
+};
+
+TEST(HeldFiles, WithoutProcAFileIsOpenedByItsNameAndMustStillBeTheFileJudged) {
+  TempDir dir;
+  dir.Write("CATS.LST", "the categories");
+  dir.Write("OTHER.LST", "another file");
+  const std::string path = dir.path().string() + "/CATS.LST";
+  NoProcHostCalls calls;
+  auto files = MakePosixFileSystem(calls);
+  EXPECT_EQ(ReadAll(*files, path), "the categories");
+  NoProcHostCalls swapping([&, swapped = false]() mutable {
+    if (!std::exchange(swapped, true))
+      fs::rename(dir.path() / "OTHER.LST", dir.path() / "CATS.LST");
+  });
+  auto swapped = MakePosixFileSystem(swapping);
+  EXPECT_EQ(ReasonRaisedBy([&] { swapped->OpenForReading(path); }),
+            "it changed while it was opened");
+  EXPECT_EQ(ReadAll(*swapped, path), "another file");  // the name leads there now
 }
 
 // --- races -----------------------------------------------------------------
@@ -313,8 +469,12 @@ void WaitUntilSettled(const fs::path& directory) {
 class WatchingHostCalls : public HostCalls {
  public:
   int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
-    if ((flags & O_PATH) != 0) entered.push_back(Where(directory) + "/" + path);
-    return HostCalls::OpenAt(directory, path, flags, mode);
+    const int fd = HostCalls::OpenAt(directory, path, flags, mode);
+    struct stat info {};
+    if ((flags & O_PATH) != 0 && fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      entered.push_back(Where(directory) + "/" + path);
+    }
+    return fd;
   }
   int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
     listed.push_back(Where(directory));
@@ -329,23 +489,6 @@ class WatchingHostCalls : public HostCalls {
     return fs::read_symlink("/proc/self/fd/" + std::to_string(directory)).string();
   }
 };
-
-/// The first bytes of the file at `path`, or the error that opening it raised.
-std::string ReadAll(FileSystem& files, const std::string& path) {
-  try {
-    std::string text(64, '\0');
-    text.resize(files.OpenForReading(path)->Read(text.data(), text.size()));
-    return text;
-  } catch (const Failure& failure) {
-    return "error " + std::to_string(failure.number());
-  }
-}
-
-void Replace(FileSystem& files, const std::string& path, const std::string& bytes) {
-  auto out = files.OpenForReplacing(path);
-  out->Write(bytes);
-  out->Commit();
-}
 
 TEST(RunMemory, EachDirectoryIsEnteredAndListedOncePerRun) {
   testing::Board board(

@@ -48,6 +48,10 @@ struct WalkedDirectory {
   std::shared_ptr<const Descriptor> held;
   std::string path;
   struct stat info {};
+  /// True when every user may search it and each directory the walk passed
+  /// to reach it, from where its host path starts: then every user may look
+  /// up what it holds.
+  bool open_to_all = false;
 
   int fd() const { return held->get(); }
 };
