@@ -57,7 +57,7 @@ std::string WhyMissedWhatOpens(FileSystem& files, const std::string& value) {
 std::string WhyNotFound(RunState& state, std::string_view key, const std::string& value) {
   if (value.empty()) return WhyEmpty(state, key);
   try {
-    state.files.OpenForReading(value);
+    state.files.OpenInputForReading(value);
   } catch (const Failure& failure) {
     if (KeepsTheSearchFromLooking(failure) || IsLinkRefusal(failure)) {
       Subject subject;

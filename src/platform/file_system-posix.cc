@@ -113,7 +113,11 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(HostCalls& calls) : calls_(calls), walk_(calls, warnings_) {}
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
-    return OpenRegularFile(path);
+    return OpenRegularFile(path, LinkRule::kOwnersOnly);
+  }
+
+  std::unique_ptr<InputFile> OpenInputForReading(const std::string& path) override {
+    return OpenRegularFile(path, LinkRule::kOrReadableByAll);
   }
 
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
@@ -135,7 +139,8 @@ class PosixFileSystem : public FileSystem {
 
   HostFile Locate(const std::string& path) override {
     try {
-      Place named = NamedPlace(path);
+      // Only an identity is taken, to be compared: an input's rule serves all.
+      Place named = NamedPlace(path, LinkRule::kOrReadableByAll);
       HostFile found{named.Path(), ShownDirectory(named.directory.path), std::nullopt};
       found.identity = IdentityOf(walk_.Reach(std::move(named)));
       return found;
@@ -151,7 +156,7 @@ class PosixFileSystem : public FileSystem {
       CheckBoardPattern(pattern);
       BoardPath parts = SplitBoardPath(pattern);
       if (parts.last.empty()) return {};
-      WalkedDirectory directory = walk_.Directories(parts);
+      WalkedDirectory directory = walk_.Directories(parts, LinkRule::kOrReadableByAll);
       for (const std::string& candidate : NameCandidates(parts.last)) {
         std::string found = FirstMatchingFile(directory, candidate);
         if (!found.empty()) return BoardName(found);
@@ -172,13 +177,14 @@ class PosixFileSystem : public FileSystem {
     return utf8.size() <= NAME_MAX ? utf8 : board_name;
   }
 
-  /// The regular file that `path` names, open for reading. Nothing else is
-  /// opened: a directory is 75, and whatever else stands there (a pipe, a
-  /// device) is not found, as the entry check does not find it.
-  std::unique_ptr<InputFile> OpenRegularFile(const std::string& path) {
+  /// The regular file that `path` names, open for reading, links on the
+  /// way followed under `rule`. Nothing else is opened: a directory is 75,
+  /// and whatever else stands there (a pipe, a device) is not found, as the
+  /// entry check does not find it.
+  std::unique_ptr<InputFile> OpenRegularFile(const std::string& path, LinkRule rule) {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
-    WalkedDirectory directory = walk_.Directories(parts);
+    WalkedDirectory directory = walk_.Directories(parts, rule);
     std::optional<std::string> name = MatchLast(directory, parts.last);
     if (!name) Raise(kFileNotFound, FileNotFoundIn(ShownDirectory(directory.path)));
     Place named{std::move(directory), *std::move(name)};
@@ -196,20 +202,23 @@ class PosixFileSystem : public FileSystem {
     return file;
   }
 
-  /// The name in its directory that replacing `path` writes: the entry it
-  /// names, or a new name there. Links in its place are not followed yet.
-  Place NamedPlace(const std::string& path) {
+  /// The name in its directory that `path` names for replacing: the entry it
+  /// names, or a new name there, its directories walked under `rule`. Links
+  /// in its place are not followed yet.
+  Place NamedPlace(const std::string& path, LinkRule rule) {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
-    WalkedDirectory directory = walk_.Directories(parts);
+    WalkedDirectory directory = walk_.Directories(parts, rule);
     if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
     std::string name =
         MatchLast(directory, parts.last).value_or(NewHostName(NameCandidates(parts.last).back()));
     return Place{std::move(directory), std::move(name)};
   }
 
-  /// Where replacing `path` writes: its named place, links followed under the rule.
-  Place ReplacementPlace(const std::string& path) { return walk_.Reach(NamedPlace(path)).place; }
+  /// Where replacing `path` writes: its named place, links followed under the strict rule.
+  Place ReplacementPlace(const std::string& path) {
+    return walk_.Reach(NamedPlace(path, LinkRule::kOwnersOnly)).place;
+  }
 
   /// The identity of the file reached; none when nothing has its name.
   static std::optional<FileIdentity> IdentityOf(const PathWalk::Reached& reached) {

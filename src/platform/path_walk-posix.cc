@@ -73,12 +73,18 @@ bool OthersMaySearch(const struct stat& info) { return (info.st_mode & S_IXOTH) 
 /// The directory open as `fd`, reached by `path`, shared by whoever takes it.
 /// It is where a walk starts until the walk says otherwise.
 WalkedDirectory Held(Descriptor fd, std::string path, const struct stat& info) {
-  return WalkedDirectory{std::make_shared<const Descriptor>(std::move(fd)), std::move(path), info,
-                         OthersMaySearch(info)};
+  return WalkedDirectory{std::make_shared<const Descriptor>(std::move(fd)),
+                         std::move(path),
+                         info,
+                         LinkRule::kOwnersOnly,
+                         OthersMaySearch(info),
+                         std::nullopt};
 }
 
-/// `reached`, entered from `from`.
+/// `reached`, entered from `from`: walked by the same rule, on the same trust.
 WalkedDirectory Inside(const WalkedDirectory& from, WalkedDirectory reached) {
+  reached.rule = from.rule;
+  reached.on_trust = from.on_trust;
   reached.open_to_all = from.open_to_all && OthersMaySearch(reached.info);
   return reached;
 }
@@ -86,12 +92,17 @@ WalkedDirectory Inside(const WalkedDirectory& from, WalkedDirectory reached) {
 /// What a link leads to, as a refusal names it: the type and the owner only
 /// where every user may look them up, so that a refusal tells the reader of
 /// the error stream nothing of a directory that they may not search.
-std::string DescribeEnd(const std::string& path, const struct stat* info, bool open_to_all) {
+std::string DescribeEnd(const std::string& path, const struct stat* info, bool open_to_all,
+                        bool readable_by_all_counts) {
   std::string shown = PrintableHostText(path);
   if (!open_to_all) return shown + ", in a directory that not every user may search";
   if (info == nullptr) return shown + ", a file that does not exist";
   shown += S_ISDIR(info->st_mode) ? ", a directory of " : ", a file of ";
-  return shown + DescribeUser(info->st_uid);
+  shown += DescribeUser(info->st_uid);
+  if (readable_by_all_counts && (info->st_mode & S_IROTH) == 0) {
+    shown += ", which not every user may read";
+  }
+  return shown;
 }
 
 std::string NamesList(const std::vector<std::string>& names) {
@@ -125,11 +136,12 @@ std::string DescribeUser(uid_t user) {
   return number;
 }
 
-WalkedDirectory PathWalk::Directories(const BoardPath& parts) {
+WalkedDirectory PathWalk::Directories(const BoardPath& parts, LinkRule rule) {
   links_followed_ = 0;
   if (parts.drive && !parts.drive_root) Raise(kDeviceUnavailable, NoSuchDrive(*parts.drive));
   WalkedDirectory directory =
       parts.drive_root ? MappedDriveRoot(*parts.drive, *parts.drive_root) : Start(parts.absolute);
+  directory.rule = rule;
   for (const std::string& component : parts.directories) {
     if (HasWildcard(component)) Raise(kBadFileName, kWildcardInDirectory);
     CheckNameLength(component);
@@ -187,7 +199,9 @@ BoardMatches PathWalk::Match(const WalkedDirectory& directory, const std::string
 
 PathWalk::Reached PathWalk::Reach(Place place) {
   links_followed_ = links_to_directory_;  // each name in the directory resolves on its own
-  return Follow(std::move(place));
+  Reached reached = Follow(std::move(place));
+  CheckOnTrust(reached);
+  return reached;
 }
 
 PathWalk::Reached PathWalk::Follow(Place place) {
@@ -203,7 +217,8 @@ PathWalk::Reached PathWalk::Follow(Place place) {
   Reached end = Follow(LinkTarget(place.directory, held));
   JudgeLink(info, link_path,
             LinkEnd{end.place.Path(), end.exists() ? &end.info : nullptr,
-                    end.place.directory.open_to_all});
+                    end.place.directory.open_to_all},
+            end.place.directory);
   return end;
 }
 
@@ -233,7 +248,11 @@ Place PathWalk::SplitHostPath(const WalkedDirectory& from, std::string_view text
   const std::vector<std::string_view> parts = HostComponents(text);
   const bool absolute = !text.empty() && text.front() == '/';
   WalkedDirectory directory = from;
-  if (absolute) directory = Start(true);  // the directories passed so far lead nowhere here
+  if (absolute) {
+    directory = Start(true);  // the directories passed so far lead nowhere here
+    directory.rule = from.rule;
+    directory.on_trust = from.on_trust;
+  }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     directory = Enter(directory, std::string(parts[i]));
   }
@@ -244,19 +263,21 @@ WalkedDirectory PathWalk::Enter(const WalkedDirectory& directory, const std::str
   const std::string path = Join(directory.path, name);
   if (std::optional<WalkedDirectory> known = known_.Reenter(&directory, name)) {
     known->path = path;
-    return Inside(directory, *std::move(known));
+    return Passed(Inside(directory, *std::move(known)));
   }
   Descriptor entry = OpenAt(directory.fd(), name.c_str(), kPathFlags);
   const struct stat info = StatOf(entry);
   if (S_ISDIR(info.st_mode)) {
     WalkedDirectory reached = Inside(directory, Held(std::move(entry), path, info));
     known_.Entered(&directory, name, reached);
-    return reached;
+    return Passed(std::move(reached));
   }
   if (!S_ISLNK(info.st_mode)) RaiseErrno(ENOTDIR);
   Place target = LinkTarget(directory, entry);
   WalkedDirectory reached = Enter(target.directory, target.name);
-  JudgeLink(info, path, LinkEnd{reached.path, &reached.info, target.directory.open_to_all});
+  JudgeLink(info, path, LinkEnd{reached.path, &reached.info, target.directory.open_to_all},
+            reached);
+  reached = Passed(std::move(reached));
   reached.path = path;  // messages name the path as the setting led to it
   return reached;
 }
@@ -273,13 +294,47 @@ Place PathWalk::LinkTarget(const WalkedDirectory& directory, const Descriptor& l
   return target;
 }
 
-void PathWalk::JudgeLink(const struct stat& link, const std::string& link_path,
-                         const LinkEnd& end) {
+void PathWalk::JudgeLink(const struct stat& link, const std::string& link_path, const LinkEnd& end,
+                         WalkedDirectory& reached) {
   if (link.st_uid == calls_.EffectiveUser()) return;
   if (end.info != nullptr && end.info->st_uid == link.st_uid) return;
+  const bool readable_by_all_counts = reached.rule == LinkRule::kOrReadableByAll;
+  if (readable_by_all_counts && end.info != nullptr) {
+    // Whether every user may read the file the walk ends at is told there.
+    if (!reached.on_trust) reached.on_trust = LinkOnTrust{link_path, link.st_uid, end.path};
+    return;
+  }
   RaiseLinkRefused(PrintableHostText(link_path) + " is a symbolic link of " +
-                   DescribeUser(link.st_uid) + " to " +
-                   DescribeEnd(end.path, end.info, end.open_to_all));
+                       DescribeUser(link.st_uid) + " to " +
+                       DescribeEnd(end.path, end.info, end.open_to_all, readable_by_all_counts),
+                   readable_by_all_counts);
+}
+
+void PathWalk::CheckOnTrust(const Reached& reached) {
+  const WalkedDirectory& directory = reached.place.directory;
+  if (!directory.on_trust) return;
+  const bool readable_by_all = !reached.exists() || (reached.info.st_mode & S_IROTH) != 0;
+  if (directory.open_to_all && readable_by_all) return;
+  RefuseOnTrust(*directory.on_trust,
+                LinkEnd{reached.place.Path(), reached.exists() ? &reached.info : nullptr,
+                        directory.open_to_all});
+}
+
+WalkedDirectory PathWalk::Passed(WalkedDirectory reached) {
+  if (reached.on_trust && !reached.open_to_all) {
+    RefuseOnTrust(*reached.on_trust, LinkEnd{reached.path, &reached.info, false});
+  }
+  return reached;
+}
+
+void PathWalk::RefuseOnTrust(const LinkOnTrust& link, const LinkEnd& end) {
+  const std::string described = DescribeEnd(end.path, end.info, end.open_to_all, true);
+  RaiseLinkRefused(PrintableHostText(link.path) + " is a symbolic link of " +
+                       DescribeUser(link.owner) + " to " +
+                       (link.target == end.path
+                            ? described
+                            : PrintableHostText(link.target) + ", which leads to " + described),
+                   true);
 }
 
 void PathWalk::CountLink() {

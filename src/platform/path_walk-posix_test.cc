@@ -147,20 +147,30 @@ TEST_F(SharedDirectories, AnotherUsersLinkIsFollowedOnlyToAFileOfItsOwn) {
   EXPECT_EQ(Read(victim_ / "secret"), "the new bulletin\r\n");
 }
 
-/// The board directories of SharedDirectories, and beside them a directory
-/// of root's that every user may search, with a file of root's.
+/// The board directories of SharedDirectories, and beside them directories
+/// of root's with files of root's: one that every user may search, one that
+/// others may not.
 class SharedAndOpenDirectories : public SharedDirectories {
  protected:
   void SetUp() override {
     SharedDirectories::SetUp();
     if (IsSkipped()) return;
     ::chmod(dir_.path().c_str(), 0755);
-    fs::create_directory(open_);
-    dir_.Write("open/template", "every user's\r\n");
-    ::chmod((open_ / "template").c_str(), 0644);
+    for (const fs::path& directory : {open_, open_ / "sub", closed_}) {
+      fs::create_directory(directory);
+    }
+    ::chmod(closed_.c_str(), 0750);
+    ::chmod((open_ / "sub").c_str(), 0750);
+    for (const fs::path& directory : {open_, closed_, open_ / "sub"}) {
+      dir_.Write(fs::relative(directory / "template", dir_.path()), "every user's\r\n");
+      ::chmod((directory / "template").c_str(), 0644);
+    }
+    dir_.Write("open/private", "root's and its group's\r\n");
+    ::chmod((open_ / "private").c_str(), 0640);
   }
 
   fs::path open_ = dir_.path() / "open";
+  fs::path closed_ = dir_.path() / "closed";
 };
 
 // Messages name the type and the owner of what a refused link leads to only
@@ -172,6 +182,7 @@ TEST_F(SharedAndOpenDirectories, ARefusalNamesOnlyWhatEveryUserMayLookUp) {
   PlantLink(open_ / "new", other_ / "to-open-nothing");
   PlantLink(victim_ / "secret", other_ / "to-secret");
   PlantLink(victim_ / "new", other_ / "to-victim-nothing");
+  PlantLink(open_ / "private", other_ / "to-private");
   const std::string base = other_.string() + "/";
   const std::string rule = "; a link of another user is followed only to a file of its own";
   const std::string hidden = ", in a directory that not every user may search" + rule;
@@ -198,10 +209,64 @@ TEST_F(SharedAndOpenDirectories, ARefusalNamesOnlyWhatEveryUserMayLookUp) {
       {"a link to nothing in a closed directory", [&] { Replace(base + "TO-VICTIM-NOTHING"); },
        base + "to-victim-nothing is a symbolic link of nobody (uid 65534) to " +
            (victim_ / "new").string() + hidden},
+      {"an input's link to a file that not every user may read",
+       [&] { files_->OpenInputForReading(base + "TO-PRIVATE"); },
+       base + "to-private is a symbolic link of nobody (uid 65534) to " +
+           (open_ / "private").string() +
+           ", a file of root (uid 0), which not every user may read" + rule +
+           ", or to one that every user may read"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReasonRaisedBy(c.call), c.reason) << c.what;
   }
+}
+
+// An input may be read through another user's link to a file that every
+// user may read: it may read it, and every directory on the way may be
+// searched by all. The configuration, which steers the run, and the
+// bulletin, which it writes, keep the strict rule.
+TEST_F(SharedAndOpenDirectories, AnInputFollowsAnotherUsersLinkToAFileThatEveryUserMayRead) {
+  PlantLink(open_ / "template", other_ / "to-template");
+  PlantLink(open_ / "private", other_ / "to-private");
+  PlantLink(closed_ / "template", other_ / "to-closed-template");
+  PlantLink(open_, other_ / "to-open");
+  PlantLink(closed_, other_ / "to-closed");
+  PlantLink("to-template", other_ / "to-link");
+  struct Case {
+    const char* path;  // below other_
+    int input;         // error number of an input's open; 0: read
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"TO-TEMPLATE", 0},
+      {"TO-LINK", 0},                     // through a second link of the user's own
+      {"TO-OPEN/TEMPLATE", 0},            // a linked directory, then the file
+      {"TO-PRIVATE", kPermissionDenied},  // not for others to read
+      {"TO-OPEN/PRIVATE", kPermissionDenied},
+      {"TO-CLOSED-TEMPLATE", kPermissionDenied},  // in a directory others may not search
+      {"TO-CLOSED/TEMPLATE", kPermissionDenied},
+      {"TO-OPEN/SUB/TEMPLATE", kPermissionDenied},  // passing such a directory
+      {"TO-OPEN/MISSING", kFileNotFound},  // what is not in an open directory is no secret
+  };
+  // clang-format on
+  // Case twins in the closed directory: a warning would name them.
+  dir_.Write("closed/Template", "another\r\n");
+  const auto before = Snapshot(dir_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = other_.string() + "/" + c.path;
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenInputForReading(path); }), c.input);
+    if (c.input == 0) {
+      std::string text(64, '\0');
+      text.resize(files_->OpenInputForReading(path)->Read(text.data(), text.size()));
+      EXPECT_EQ(text, "every user's\r\n");
+    }
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(path); }), kPermissionDenied);
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->CheckReplacing(path); }), kPermissionDenied);
+    EXPECT_EQ(ErrorRaisedBy([&] { Replace(path); }), kPermissionDenied);
+  }
+  EXPECT_EQ(Snapshot(dir_.path()), before);
+  EXPECT_EQ(files_->TakeWarnings(), std::vector<std::string>()) << "a closed directory was listed";
 }
 
 /// The host's calls, noting each file opened for more than a look at it
@@ -242,6 +307,7 @@ TEST_F(SharedAndOpenDirectories, WhatARefusedLinkLeadsToIsNeverOpened) {
     SCOPED_TRACE(path);
     OpensNotingHostCalls calls;
     auto files = MakePosixFileSystem(calls);
+    EXPECT_NE(ErrorRaisedBy([&] { files->OpenInputForReading(path); }), 0);
     EXPECT_NE(ErrorRaisedBy([&] { files->OpenForReading(path); }), 0);
     EXPECT_EQ(files->FindFirstFile(path), "");
     EXPECT_NE(ErrorRaisedBy([&] { files->CheckReplacing(path); }), 0);

@@ -22,6 +22,10 @@ Cases:
   never-opened       the user's link to a named pipe with a waiting writer and to a
                      device, in a root-only directory: 70 in the run and in --check,
                      and neither is opened (strace); the writer still waits
+  readable-template  CATDIR is the user's link to root's template that every user may
+                     read: the run reads it; the same link refused where the template
+                     or its directory is not for all, as OUTPUTFILE and as the
+                     configuration file
   parent-link        a directory on the OUTPUTFILE path is the user's link "../": 70,
                      the error naming the parent directory, a directory of root
   case-twins         the user's CATS.LST beside the sysop's cats.lst: the run
@@ -281,6 +285,48 @@ def case_never_opened(listgen, ck):
             writer.release()
 
 
+def case_readable_template(listgen, ck):
+    require_root()
+    with TempDir() as work:
+        os.chmod(work, 0o755)  # the way to the templates is open to all
+        templates = os.path.join(work, "templates")
+        os.mkdir(templates, 0o755)
+        template = os.path.join(templates, "CATS.LST")
+        write(template, cats_bytes(), mode=0o644)
+        config = os.path.join(templates, "LISTGEN.CFG")
+        write(config, cfg_bytes(catdir="SHARED/CATS.LST", output="BULLETIN.TXT"), mode=0o644)
+        board = Board(listgen, work, catdir="SHARED/CATS.LST", output="BULLETIN.TXT")
+        bulletin = os.path.join(work, "BULLETIN.TXT")
+        board.plant_link(template, os.path.join(board.shared, "CATS.LST"))
+        for options in ([], ["--check"]):
+            result = board.run(*options)
+            if check_exit(ck, result, 0, f"CATDIR linked to a template for all {options}"):
+                check_stderr_warnings(ck, result.err, "CATDIR linked to a template for all")
+        check_bulletin(ck, bulletin)
+        # Not for all, or not to be read as what steers or what is written.
+        refusals = [
+            ("a template only its group may read", lambda: os.chmod(template, 0o640),
+             lambda: os.chmod(template, 0o644), ["LISTGEN.CFG"]),
+            ("a template in a directory others may not search",
+             lambda: os.chmod(templates, 0o750), lambda: os.chmod(templates, 0o755),
+             ["LISTGEN.CFG"]),
+            ("the configuration file linked to one for all",
+             lambda: board.plant_link(config, os.path.join(board.shared, "LISTGEN.CFG")),
+             lambda: os.unlink(os.path.join(board.shared, "LISTGEN.CFG")), ["SHARED/LISTGEN.CFG"]),
+        ]
+        for what, change, undo, args in refusals:
+            change()
+            before = snapshot(board.work)
+            result = run_pipe(listgen, args, work)
+            check_exit(ck, result, 70, what)
+            check_stderr_failure(ck, result.err, what, 70)
+            ck.equal(snapshot(board.work), before, f"{what}: something changed")
+            undo()
+        board.plant_link(template, os.path.join(board.shared, "BULLETIN.TXT"))
+        write(os.path.join(work, "LISTGEN.CFG"), cfg_bytes(output="SHARED/BULLETIN.TXT"))
+        expect_refused(ck, board, 70, "OUTPUTFILE linked to a template for all")
+
+
 def case_parent_link(listgen, ck):
     require_root()
     with TempDir() as work:
@@ -318,6 +364,7 @@ if __name__ == "__main__":
         "input-link": case_input_link,
         "input-linked-directory": case_input_linked_directory,
         "never-opened": case_never_opened,
+        "readable-template": case_readable_template,
         "parent-link": case_parent_link,
         "case-twins": case_case_twins,
     }))
