@@ -238,10 +238,13 @@ class WaitingWriter:
 
 def traced_run(listgen, args, cwd, log):
     """Runs listgen under strace, which writes to `log` each file open with the
-    paths its descriptors stand for."""
+    paths its descriptors stand for. A sanitized build looks for no leaks
+    there: the leak check cannot run under a tracer."""
     command = ["strace", "-f", "-y", "-e", "trace=open,openat,openat2", "-o", log, listgen, *args]
+    env = clean_env()
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     try:
-        p = subprocess.run(command, cwd=cwd, env=clean_env(), stdin=subprocess.DEVNULL,
+        p = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired:
         return None
