@@ -99,9 +99,6 @@ class HookedHostCalls : public HostCalls {
   int LstatAt(int directory, const char* name, struct stat* info) override {
     return Fails("LstatAt", EIO) ? -1 : HostCalls::LstatAt(directory, name, info);
   }
-  int StatAt(int directory, const char* name, struct stat* info) override {
-    return Fails("StatAt", EIO) ? -1 : HostCalls::StatAt(directory, name, info);
-  }
   int MountRootAt(int directory, const char* name) override {
     return Fails("MountRootAt", EIO) ? -1 : HostCalls::MountRootAt(directory, name);
   }

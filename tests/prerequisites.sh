@@ -23,6 +23,7 @@ requirements=(
   "libgtest-dev libgmock-dev googletest|gtest_installed"
   "python3|command -v python3"
   "tmux|command -v tmux"
+  "strace|command -v strace"
   "groff|command -v groff"
   "mandoc|command -v mandoc"
   "man-db|command -v man"

@@ -108,9 +108,6 @@ class GivenOwners : public testing::HookedHostCalls {
   int LstatAt(int directory, const char* name, struct stat* info) override {
     return Given(HookedHostCalls::LstatAt(directory, name, info), info);
   }
-  int StatAt(int directory, const char* name, struct stat* info) override {
-    return Given(HookedHostCalls::StatAt(directory, name, info), info);
-  }
 
  private:
   bool OnCall(int, const char*, int) override { return false; }

@@ -153,7 +153,7 @@ void ReadCategoryList(RunState& state) {
   LineEnds line_ends;
   std::uint64_t lines = 0;
   try {
-    ReadUnchanged(state, state.settings.CATDIR, [&](InputFile& file) {
+    ReadUnchanged(state, state.settings.CATDIR, ReadAs::kBoardInput, [&](InputFile& file) {
       state.table.Clear();
       state.CategoryCount = 0;
       TextReader reader(file);

@@ -20,10 +20,11 @@ void ScanFmsListing(RunState& state, const ScanOptions& options) {
   console.SetColour(15, 0);
 
   const std::int64_t bound = state.CategoryCount;
-  const FileState read_in = ReadUnchanged(state, state.settings.FMSDIR, [&](InputFile& file) {
-    state.listing = ListingSummary();
-    CountListing(file, state.table, bound, options, &state.listing);
-  });
+  const FileState read_in =
+      ReadUnchanged(state, state.settings.FMSDIR, ReadAs::kBoardInput, [&](InputFile& file) {
+        state.listing = ListingSummary();
+        CountListing(file, state.table, bound, options, &state.listing);
+      });
   state.listing.host_path = state.input->HostPath();
   state.listing.bytes = read_in.size;
 

@@ -105,7 +105,7 @@ void WarnOfReview(RunState& state, const std::string& what) {
     return;
   } else {
     try {
-      std::unique_ptr<InputFile> file = state.files.OpenForReading(state.settings.FMSDIR);
+      std::unique_ptr<InputFile> file = state.files.OpenInputForReading(state.settings.FMSDIR);
       const ListingReview* sample = state.listing.sample ? &*state.listing.sample : nullptr;
       review = ReviewListingAgain(*file, state.table, state.CategoryCount, RunScanOptions(state),
                                   sample);

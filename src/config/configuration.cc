@@ -56,7 +56,7 @@ std::string_view ApplyConfigurationLine(std::string_view line, Settings& setting
 void ReadConfiguration(RunState& state) {
   const std::string name = state.settings.ConfigFileName;
   const Diagnostics warned_before = state.diagnostics;
-  ReadUnchanged(state, name, [&](InputFile& file) {
+  ReadUnchanged(state, name, ReadAs::kConfiguration, [&](InputFile& file) {
     // The run does what the file says: nobody but root and the runner may
     // have written it.
     file.CheckTrustedForOrders();

@@ -8,6 +8,7 @@
 #include "config/configuration.h"
 #include "config/configuration_warnings.h"
 #include "foundation/failure.h"
+#include "foundation/link_refusal.h"
 #include "foundation/text.h"
 
 namespace listgen {
@@ -30,15 +31,35 @@ bool KeepsTheSearchFromLooking(const Failure& failure) {
          failure.number() == kOutOfMemory;
 }
 
+/// True when the name at the end of `value` begins with a dot, as the
+/// host's hidden files do.
+bool NamesAHiddenFile(std::string_view value) {
+  return value.substr(PathDirectory(value).size()).starts_with('.');
+}
+
+/// Why the search did not find `value`, which opens: the name is hidden, or
+/// what it names changed while it was looked at.
+std::string WhyMissedWhatOpens(FileSystem& files, const std::string& value) {
+  if (NamesAHiddenFile(value)) {
+    return "its name begins with a dot, and hidden files are never found";
+  }
+  if (EntryExists(files, value)) {
+    return "it changed while it was looked at: the directory search missed it, and finds it now";
+  }
+  return "the directory search does not find it, though it opens: its directory cannot be "
+         "listed, or it keeps changing";
+}
+
 /// Why the entry check does not find `value`, in the words the open gives.
 /// When the open meets a host failure that also keeps the search from
-/// looking, the run ends with that failure, named after the setting.
+/// looking, or a link that is not followed, the run ends with that failure,
+/// named after the setting.
 std::string WhyNotFound(RunState& state, std::string_view key, const std::string& value) {
   if (value.empty()) return WhyEmpty(state, key);
   try {
-    state.files.OpenForReading(value);
+    state.files.OpenInputForReading(value);
   } catch (const Failure& failure) {
-    if (KeepsTheSearchFromLooking(failure)) {
+    if (KeepsTheSearchFromLooking(failure) || IsLinkRefusal(failure)) {
       Subject subject;
       subject.setting = key;
       subject.value = value;
@@ -46,9 +67,9 @@ std::string WhyNotFound(RunState& state, std::string_view key, const std::string
       throw;
     }
     if (std::string reason = failure.Reason(); !reason.empty()) return reason;
+    return "the directory search does not find it under this name";
   }
-  return "the directory search does not find it under this name (hidden files and directories "
-         "are never found)";
+  return WhyMissedWhatOpens(state.files, value);
 }
 
 }  // namespace

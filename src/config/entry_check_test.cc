@@ -1,6 +1,14 @@
 #include "config/entry_check.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "hooked_host_calls.h"
 #include "test_support.h"
@@ -150,6 +158,99 @@ TEST(EntryCheckOnAFailingHost, AHostThatCannotLookGivesItsReasonNotTheNotFoundLi
     EXPECT_EQ(testing::ErrorRaisedBy([&] { (void)CheckEntries(state); }), c.number);
     EXPECT_EQ(state.diagnostics.subject.setting, "CATDIR");
     EXPECT_EQ(state.diagnostics.subject.value, "CATS.LST");
+  }
+}
+
+/// The run state of an entry check on the host's files through `calls`.
+struct HostEntryCheck {
+  explicit HostEntryCheck(HostCalls& calls) : files(MakePosixFileSystem(calls)) {
+    state.settings.FMSDIR = "FMS.LST";
+  }
+  /// The check of `catdir`, and the error stream's line for it.
+  std::string Why(const std::string& catdir) {
+    state.settings.CATDIR = catdir;
+    EXPECT_FALSE(CheckEntries(state));
+    const std::vector<std::string> lines = state.diagnostics.Lines();
+    return lines.empty() ? "" : lines.back();
+  }
+  std::unique_ptr<FileSystem> files;
+  Console console;
+  testing::FixedClock clock;
+  RunState state{Platform{console, *files, clock}};
+};
+
+/// Host calls under which the board's directory is swapped for another, which
+/// holds the listing but not the category list, from the first look into it
+/// until that other directory is listed.
+class SwappedWhileSearchedHostCalls : public HostCalls {
+ public:
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    if (!swapped_ && (flags & O_PATH) != 0 && std::string_view(path) == "board") {
+      swapped_ = listing_ = true;
+      Exchange();
+    }
+    return HostCalls::OpenAt(directory, path, flags, mode);
+  }
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
+    const int result = HostCalls::ListDirectoryAt(directory, names);
+    if (listing_ && std::find(names.begin(), names.end(), "FMS.LST") != names.end()) {
+      listing_ = false;
+      Exchange();
+    }
+    return result;
+  }
+
+ private:
+  static void Exchange() {
+    std::filesystem::rename("board", "swap");
+    std::filesystem::rename("next", "board");
+    std::filesystem::rename("swap", "next");
+  }
+  bool swapped_ = false;
+  bool listing_ = false;
+};
+
+// When the search does not find what the open finds, the error stream says
+// why: a hidden name, or a name that exists but was not there while it was
+// looked at.
+TEST(EntryCheckOnTheHost, WhatTheSearchMissesButOpensIsNamedForWhatHappened) {
+  testing::TempDir dir;
+  dir.Write(".CATS.LST", "");
+  dir.Write("board/CATS.LST", "");
+  dir.Write("next/FMS.LST", "");
+  testing::ScopedWorkingDirectory here(dir.path());
+  HostEntryCheck hidden(RealHostCalls());
+  EXPECT_EQ(hidden.Why(".CATS.LST"),
+            "listgen: CATDIR .CATS.LST: its name begins with a dot, and hidden files are never "
+            "found");
+  SwappedWhileSearchedHostCalls calls;
+  HostEntryCheck swapped(calls);
+  EXPECT_EQ(swapped.Why("BOARD\\CATS.LST"),
+            "listgen: CATDIR BOARD\\CATS.LST: it changed while it was looked at: the directory "
+            "search missed it, and finds it now");
+}
+
+// A search that meets a link the walk does not follow ends the run with
+// error 70, as the open would, not with the not-found line.
+TEST(EntryCheckOnTheHost, ALinkThatIsNotFollowedOnTheWayIsError70) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a link to another user needs root";
+  testing::TempDir dir;
+  dir.Write("vault/CATS.LST", "root's own");
+  std::filesystem::create_directory(dir.path() / "shared");
+  ::chmod((dir.path() / "vault").c_str(), 0700);
+  std::filesystem::create_symlink(dir.path() / "vault", dir.path() / "shared" / "linked");
+  std::filesystem::create_symlink(dir.path() / "vault" / "CATS.LST",
+                                  dir.path() / "shared" / "CATS.LST");
+  for (const char* name : {"shared", "shared/linked", "shared/CATS.LST"}) {
+    ASSERT_EQ(::lchown((dir.path() / name).c_str(), 65534, 65534), 0);
+  }
+  testing::ScopedWorkingDirectory here(dir.path());
+  for (const char* catdir : {"SHARED\\LINKED\\CATS.LST", "SHARED\\CATS.LST"}) {
+    SCOPED_TRACE(catdir);
+    HostEntryCheck check(RealHostCalls());
+    check.state.settings.CATDIR = catdir;
+    EXPECT_EQ(testing::ErrorRaisedBy([&] { (void)CheckEntries(check.state); }), kPermissionDenied);
+    EXPECT_EQ(check.state.diagnostics.subject.setting, "CATDIR");
   }
 }
 

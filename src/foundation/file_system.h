@@ -105,7 +105,15 @@ class FileSystem {
   virtual ~FileSystem() = default;
   /// Raises 53 for a missing file, 76 for a missing directory, 64 for a bad
   /// name (wildcards included), 68 for a drive letter, 75 for a directory.
+  /// A symbolic link of another user on the way leads only to a file of its
+  /// owner's: this is how the configuration file is read.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
+  /// As OpenForReading, for the category list and the listing: there such a
+  /// link may also lead to a file that every user may read, as reading one
+  /// discloses nothing. Where the host has no such links, the same.
+  virtual std::unique_ptr<InputFile> OpenInputForReading(const std::string& path) {
+    return OpenForReading(path);
+  }
   /// Raises first what CheckReplacing raises.
   virtual std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) = 0;
   /// Raises what OpenForReplacing(path) would raise before anything is
@@ -114,13 +122,15 @@ class FileSystem {
   /// removes nothing, so that a dry run can tell whether the file could be
   /// written.
   virtual void CheckReplacing(const std::string& path) = 0;
-  /// Where `path` leads, resolved as the opens resolve it. Never raises: a
-  /// path that leads nowhere gives an empty HostFile.
+  /// Where `path` leads, resolved as the opens of inputs resolve it. Never
+  /// raises: a path that leads nowhere gives an empty HostFile.
   virtual HostFile Locate(const std::string& path) = 0;
   /// The current directory, absolute, as messages show it.
   virtual std::string CurrentDirectory() = 0;
   /// The upper-cased name of the first normal file that matches `pattern`
-  /// ("*" and "?" in its last component), or the empty text. Never raises.
+  /// ("*" and "?" in its last component), or the empty text. A link counts
+  /// when OpenInputForReading would follow it to a normal file; nothing is
+  /// opened to tell. Never raises.
   virtual std::string FindFirstFile(const std::string& pattern) = 0;
   /// What the host's files showed that the sysop should know, such as
   /// several names that match a setting but for case; each text is taken once.

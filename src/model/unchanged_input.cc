@@ -38,11 +38,12 @@ bool IsChangeWhileRead(const Failure& failure) {
   return failure.number() == kDeviceIoError && failure.detail() == kChangedWhileRead;
 }
 
-FileState ReadUnchanged(RunState& state, const std::string& path,
+FileState ReadUnchanged(RunState& state, const std::string& path, ReadAs as,
                         const std::function<void(InputFile&)>& read) {
   for (int attempt = 1;; ++attempt) {
     state.input.reset();
-    state.input = state.files.OpenForReading(path);
+    state.input = as == ReadAs::kConfiguration ? state.files.OpenForReading(path)
+                                               : state.files.OpenInputForReading(path);
     state.diagnostics.subject.host_path = state.input->HostPath();
     const std::optional<FileState> read_in = ReadOnce(*state.input, read);
     // A file cut to nothing to be written anew is empty for a moment.

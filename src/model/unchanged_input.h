@@ -25,7 +25,13 @@ inline constexpr std::chrono::milliseconds kWaitsBeforeAttempts[kReadAttempts - 
 /// True for the failure that RaiseChangedWhileRead raises.
 bool IsChangeWhileRead(const Failure& failure);
 
-/// Opens `path` as the run's input (file number 1, left open), names its
+/// What the run reads a file as, which decides the symbolic links that lead to it.
+enum class ReadAs {
+  kConfiguration,  ///< opened as FileSystem::OpenForReading opens it
+  kBoardInput,     ///< the category list or the listing: FileSystem::OpenInputForReading
+};
+
+/// Opens `path`, read `as` what it is, as the run's input (file number 1, left open), names its
 /// host path for the error stream, and hands it to `read`, which reads it whole and may raise. The
 /// reading counts when the file's identity and state are the same after it as before it, and its
 /// size the one the open saw; otherwise the file is opened and read again after a wait, so `read`
@@ -33,7 +39,7 @@ bool IsChangeWhileRead(const Failure& failure);
 /// run as it is. An empty file, as a file is for a moment when it is cut to nothing to be written
 /// anew, counts only at the last reading. After kReadAttempts readings of a changing file it raises
 /// error 57. Returns the state the reading that counted was made on.
-FileState ReadUnchanged(RunState& state, const std::string& path,
+FileState ReadUnchanged(RunState& state, const std::string& path, ReadAs as,
                         const std::function<void(InputFile&)>& read);
 
 }  // namespace listgen

@@ -24,13 +24,6 @@ bool EndsInOneDot(const std::string& name) {
   return name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.';
 }
 
-void CheckComponentLength(const std::string& component) {
-  if (component.size() > kMaxComponent) {
-    Raise(kBadFileName,
-          "a name in the path is longer than " + std::to_string(kMaxComponent) + " characters");
-  }
-}
-
 /// Takes "." and ".." out of the directories of a mapped drive's path, as
 /// the board's system did: ".." at the drive's root stays at the root, so
 /// no path climbs out of the mapped directory.
@@ -48,6 +41,18 @@ void KeepInsideTheDrive(BoardPath& parts) {
 }
 
 }  // namespace
+
+void CheckNameLength(const std::string& name) {
+  if (name.size() > kMaxComponent) {
+    Raise(kBadFileName,
+          "a name in the path is longer than " + std::to_string(kMaxComponent) + " characters");
+  }
+}
+
+void CheckNameLengths(const BoardPath& parts) {
+  for (const std::string& part : parts.directories) CheckNameLength(part);
+  CheckNameLength(parts.last);
+}
 
 void CheckBoardPath(const std::string& path) {
   if (path.empty()) Raise(kBadFileName, "the name is empty");
@@ -94,8 +99,6 @@ BoardPath SplitBoardPath(const std::string& path) {
   }
   parts.last = std::move(component);
   if (parts.drive_root) KeepInsideTheDrive(parts);
-  for (const std::string& part : parts.directories) CheckComponentLength(part);
-  CheckComponentLength(parts.last);
   return parts;
 }
 

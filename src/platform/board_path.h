@@ -28,8 +28,9 @@ void CheckBoardPattern(const std::string& pattern);
 
 /// Splits on "\\" and "/" after an optional drive letter. A mapped drive's
 /// rest, "C:\\RBBS\\X" as well as "C:X", lies inside the mapped directory,
-/// whatever ".." it holds.
-/// Raises 64 for a component longer than the host allows.
+/// whatever ".." it holds. The lengths of the components are not checked:
+/// a walk checks each in its turn, so that a missing directory before a
+/// name too long fails as missing.
 /// SplitPath is no copy of it: that one upper-cases and gives only the
 /// directory, name and extension that the entry check prints.
 BoardPath SplitBoardPath(const std::string& path);
@@ -42,6 +43,12 @@ std::optional<std::string> MappedDrive(char letter);
 /// name ending in one dot ("CATLIST.") is the host file of that very name
 /// first, then the name without the dot, as the board's own system read it.
 std::vector<std::string> NameCandidates(const std::string& last);
+
+/// Raises 64 when `name`, one component of a path, is longer than the host allows.
+void CheckNameLength(const std::string& name);
+
+/// Raises 64 for the first component of `parts` longer than the host allows.
+void CheckNameLengths(const BoardPath& parts);
 
 /// A host name as the board's system reports it: one trailing dot dropped.
 std::string BoardName(std::string host_name);

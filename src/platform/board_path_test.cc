@@ -58,14 +58,18 @@ TEST(SplitBoardPath, DriveLettersAndSeparators) {
   }
 }
 
-TEST(SplitBoardPath, AComponentLongerThanTheHostAllowsIsError64) {
-  int number = 0;
-  try {
-    SplitBoardPath("C:\\" + std::string(256, 'A'));
-  } catch (const Failure& failure) {
-    number = failure.number();
-  }
-  EXPECT_EQ(number, kBadFileName);
+TEST(CheckNameLengths, AComponentLongerThanTheHostAllowsIsError64) {
+  const auto error_of = [](const std::string& path) {
+    try {
+      CheckNameLengths(SplitBoardPath(path));
+    } catch (const Failure& failure) {
+      return failure.number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(error_of("C:\\" + std::string(256, 'A')), kBadFileName);
+  EXPECT_EQ(error_of(std::string(256, 'A') + "\\X"), kBadFileName);
+  EXPECT_EQ(error_of("C:\\" + std::string(255, 'A')), 0);
 }
 
 TEST(MappedDrive, EitherCaseOfTheLetterSelectsTheUpperCaseVariable) {

@@ -31,8 +31,7 @@ namespace {
 
 class PosixInputFile : public InputFile, public PositionalInput {
  public:
-  /// Takes over `fd`, which the walk opened without waiting: a named pipe
-  /// with no writer cannot hang the run.
+  /// Takes over `fd`, a regular file that the walk opened.
   PosixInputFile(HostCalls& calls, std::string host_path, Descriptor fd)
       : calls_(calls), fd_(std::move(fd)), host_path_(std::move(host_path)) {}
 
@@ -120,22 +119,11 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(HostCalls& calls) : calls_(calls), walk_(calls, warnings_) {}
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
-    CheckBoardPath(path);
-    BoardPath parts = SplitBoardPath(path);
-    WalkedDirectory directory = walk_.Directories(parts);
-    std::optional<std::string> name = MatchLast(directory, parts.last);
-    if (!name) Raise(kFileNotFound, FileNotFoundIn(ShownDirectory(directory.path)));
-    Descriptor fd = walk_.OpenFile(directory, *name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    struct stat info {};
-    if (calls_.Fstat(fd.get(), &info) != 0) RaiseErrno(errno);
-    if (S_ISDIR(info.st_mode)) Raise(kPathFileAccessError, kIsADirectory);
-    // Only a regular file passes the entry check: whatever was put in its
-    // place since (a pipe, a device) is not found.
-    if (!S_ISREG(info.st_mode)) Raise(kFileNotFound, "it is not a regular file");
-    auto file = std::make_unique<PosixInputFile>(calls_, Place{std::move(directory), *name}.Path(),
-                                                 std::move(fd));
-    file->SetSize(static_cast<std::uint64_t>(info.st_size));
-    return file;
+    return OpenRegularFile(path, LinkRule::kOwnersOnly);
+  }
+
+  std::unique_ptr<InputFile> OpenInputForReading(const std::string& path) override {
+    return OpenRegularFile(path, LinkRule::kOrReadableByAll);
   }
 
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override {
@@ -157,9 +145,10 @@ class PosixFileSystem : public FileSystem {
 
   HostFile Locate(const std::string& path) override {
     try {
-      Place named = NamedPlace(path);
+      // Only an identity is taken, to be compared: an input's rule serves all.
+      Place named = NamedPlace(path, LinkRule::kOrReadableByAll);
       HostFile found{named.Path(), ShownDirectory(named.directory.path), std::nullopt};
-      found.identity = IdentityAt(walk_.Locate(std::move(named)));
+      found.identity = IdentityOf(walk_.Reach(std::move(named)));
       return found;
     } catch (const Failure&) {
       return {};  // a path that leads nowhere, or through a link that is not followed
@@ -173,7 +162,7 @@ class PosixFileSystem : public FileSystem {
       CheckBoardPattern(pattern);
       BoardPath parts = SplitBoardPath(pattern);
       if (parts.last.empty()) return {};
-      WalkedDirectory directory = walk_.Directories(parts);
+      WalkedDirectory directory = walk_.Directories(parts, LinkRule::kOrReadableByAll);
       for (const std::string& candidate : NameCandidates(parts.last)) {
         std::string found = FirstMatchingFile(directory, candidate);
         if (!found.empty()) return BoardName(found);
@@ -194,33 +183,59 @@ class PosixFileSystem : public FileSystem {
     return utf8.size() <= NAME_MAX ? utf8 : board_name;
   }
 
-  /// The name in its directory that replacing `path` writes: the entry it
-  /// names, or a new name there. Links in its place are not followed yet.
-  Place NamedPlace(const std::string& path) {
+  /// The regular file that `path` names, open for reading, links on the
+  /// way followed under `rule`. Nothing else is opened: a directory is 75,
+  /// and whatever else stands there (a pipe, a device) is not found, as the
+  /// entry check does not find it.
+  std::unique_ptr<InputFile> OpenRegularFile(const std::string& path, LinkRule rule) {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
-    WalkedDirectory directory = walk_.Directories(parts);
+    WalkedDirectory directory = walk_.Directories(parts, rule);
+    std::optional<std::string> name = MatchLast(directory, parts.last);
+    if (!name) Raise(kFileNotFound, FileNotFoundIn(ShownDirectory(directory.path)));
+    Place named{std::move(directory), *std::move(name)};
+    std::string host_path = named.Path();
+    const PathWalk::Reached reached = walk_.Reach(std::move(named));
+    if (!reached.exists()) RaiseErrno(ENOENT);
+    if (S_ISDIR(reached.info.st_mode)) Raise(kPathFileAccessError, kIsADirectory);
+    if (!S_ISREG(reached.info.st_mode)) Raise(kFileNotFound, "it is not a regular file");
+    // Without waiting: whatever the file is, an open cannot hang the run.
+    Descriptor fd = walk_.Reopen(reached, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat info {};
+    if (calls_.Fstat(fd.get(), &info) != 0) RaiseErrno(errno);
+    auto file = std::make_unique<PosixInputFile>(calls_, std::move(host_path), std::move(fd));
+    file->SetSize(static_cast<std::uint64_t>(info.st_size));
+    return file;
+  }
+
+  /// The name in its directory that `path` names for replacing: the entry it
+  /// names, or a new name there, its directories walked under `rule`. Links
+  /// in its place are not followed yet.
+  Place NamedPlace(const std::string& path, LinkRule rule) {
+    CheckBoardPath(path);
+    BoardPath parts = SplitBoardPath(path);
+    WalkedDirectory directory = walk_.Directories(parts, rule);
     if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);
     std::string name =
         MatchLast(directory, parts.last).value_or(NewHostName(NameCandidates(parts.last).back()));
     return Place{std::move(directory), std::move(name)};
   }
 
-  /// Where replacing `path` writes: its named place, links followed under the rule.
-  Place ReplacementPlace(const std::string& path) { return walk_.Locate(NamedPlace(path)); }
+  /// Where replacing `path` writes: its named place, links followed under the strict rule.
+  Place ReplacementPlace(const std::string& path) {
+    return walk_.Reach(NamedPlace(path, LinkRule::kOwnersOnly)).place;
+  }
 
-  /// The identity of the file at `place`; none when nothing has its name.
-  std::optional<FileIdentity> IdentityAt(const Place& place) {
-    struct stat info {};
-    if (calls_.LstatAt(place.directory.fd(), place.name.c_str(), &info) != 0) {
-      return std::nullopt;
-    }
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino)};
+  /// The identity of the file reached; none when nothing has its name.
+  static std::optional<FileIdentity> IdentityOf(const PathWalk::Reached& reached) {
+    if (!reached.exists()) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(reached.info.st_dev),
+                        static_cast<std::uint64_t>(reached.info.st_ino)};
   }
 
   /// The entry that the last component names, trying each of its candidates.
   std::optional<std::string> MatchLast(const WalkedDirectory& directory, const std::string& last) {
+    CheckNameLength(last);
     for (const std::string& candidate : NameCandidates(last)) {
       if (std::optional<std::string> name = walk_.BoardMatch(directory, candidate)) return name;
     }
@@ -239,15 +254,25 @@ class PosixFileSystem : public FileSystem {
       if (entry.front() == '.' || HasWildcard(entry)) continue;
       const std::string board_name = BoardFormOf(entry);
       if (!WildcardMatch(wanted, UpperCase(board_name))) continue;
-      // Only the type counts here: a link is judged when it is opened.
-      struct stat info {};
-      if (calls_.StatAt(directory.fd(), entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        continue;
-      }
+      if (!IsRegularFileAt(directory, entry)) continue;
       if (board_name == pattern) return UpperCase(board_name);
       if (first.empty()) first = board_name;
     }
     return UpperCase(first);
+  }
+
+  /// True when `entry` in `directory` is a regular file, or a link that the
+  /// walk follows to one. Opens nothing but O_PATH descriptors.
+  bool IsRegularFileAt(const WalkedDirectory& directory, const std::string& entry) {
+    struct stat info {};
+    if (calls_.LstatAt(directory.fd(), entry.c_str(), &info) != 0) return false;
+    if (!S_ISLNK(info.st_mode)) return S_ISREG(info.st_mode);
+    try {
+      const PathWalk::Reached reached = walk_.Reach(Place{directory, entry});
+      return reached.exists() && S_ISREG(reached.info.st_mode);
+    } catch (const Failure&) {
+      return false;  // a link not followed, or one that leads nowhere, finds nothing
+    }
   }
 
   /// A host name as a setting would spell it: its code page 437 form when it

@@ -27,20 +27,25 @@ using testing::ScopedVariable;
 using testing::ScopedWorkingDirectory;
 using testing::TempDir;
 
-/// Puts something else in the listing's place just before it is opened,
-/// that is, after the entry check found a regular file there.
+/// Puts something else in the listing's place just before the walk takes
+/// hold of it to open it, that is, after the entry check found a regular
+/// file there.
 class SwappingHostCalls : public HostCalls {
  public:
   SwappingHostCalls(std::string listing, std::function<void(const char*)> swap)
       : listing_(std::move(listing)), swap_(std::move(swap)) {}
   int OpenAt(int directory, const char* name, int flags, mode_t mode) override {
-    if (std::string_view(name) == "FMS.LST" && (flags & O_PATH) == 0) swap_(listing_.c_str());
+    if (std::string_view(name) == "FMS.LST" && !swapped_) {
+      swapped_ = true;
+      swap_(listing_.c_str());
+    }
     return HostCalls::OpenAt(directory, name, flags, mode);
   }
 
  private:
   std::string listing_;
   std::function<void(const char*)> swap_;
+  bool swapped_ = false;
 };
 
 TEST(PosixInputs, WhatIsNoLongerAFileWhenOpenedEndsInTheEntryChecksErrorNotAHang) {
@@ -106,6 +111,31 @@ class BoardFiles : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<FileSystem> files_ = MakePosixFileSystem(RealHostCalls());
 };
+
+// The components of a path fail in their order, as the host's own walk
+// fails them: a missing directory before a name too long in it.
+TEST_F(BoardFiles, APathFailsAtItsFirstComponentThatFails) {
+  const std::string board = dir_.path().string() + "/";
+  const std::string too_long = std::string(300, 'A') + ".TXT";
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {board + "DATA\\" + too_long, kPathNotFound},
+      {board + "DATA\\MISSING\\" + too_long, kPathNotFound},
+      {board + too_long + "\\DATA\\BULLETIN.TXT", kBadFileName},
+      {board + "BOARD\\" + too_long, kBadFileName},  // BOARD exists
+      {board + "BOARD\\" + too_long + "\\BULLETIN.TXT", kBadFileName},
+  };
+  std::filesystem::create_directory(dir_.path() / "board");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(board.size(), 20));
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(c.path); }), c.error);
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->CheckReplacing(c.path); }), c.error);
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReplacing(c.path); }), c.error);
+  }
+}
 
 TEST_F(BoardFiles, AMappedDriveLetterResolvesInsideItsDirectory) {
   dir_.Write("rbbs/cats.lst", "categories");

@@ -233,6 +233,7 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
+    CheckNameLengths(parts);
     const std::wstring host = HostDirectory(parts) + WideName(parts.last);
     HANDLE handle =
         CreateFileW(LongPathForm(host).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -253,6 +254,7 @@ class Win32FileSystem : public FileSystem {
     try {
       CheckBoardPath(path);
       BoardPath parts = SplitBoardPath(path);
+      CheckNameLengths(parts);
       const std::wstring directory = HostDirectory(parts);
       const std::wstring host = directory + WideName(parts.last);
       return HostFile{HostText(host), ShownDirectory(directory), IdentityOf(host)};
@@ -267,6 +269,7 @@ class Win32FileSystem : public FileSystem {
     try {
       CheckBoardPattern(pattern);
       BoardPath parts = SplitBoardPath(pattern);
+      CheckNameLengths(parts);
       if (parts.last.empty()) return {};
       return FirstNormalFile(HostDirectory(parts) + WideName(parts.last));
     } catch (const Failure&) {
@@ -280,6 +283,7 @@ class Win32FileSystem : public FileSystem {
   static std::wstring ReplacementTarget(const std::string& path) {
     CheckBoardPath(path);
     BoardPath parts = SplitBoardPath(path);
+    CheckNameLengths(parts);
     const std::wstring directory = HostDirectory(parts);
     RaiseIfDirectoryMissing(parts);
     if (parts.last.empty()) Raise(kPathFileAccessError, kEndsInSeparator);

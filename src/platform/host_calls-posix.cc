@@ -104,9 +104,6 @@ int HostCalls::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int HostCalls::LstatAt(int directory, const char* name, struct stat* info) {
   return ::fstatat(directory, name, info, AT_SYMLINK_NOFOLLOW);
 }
-int HostCalls::StatAt(int directory, const char* name, struct stat* info) {
-  return ::fstatat(directory, name, info, 0);
-}
 // A mount's root is marked by statx, on Linux from version 5.8 on; an older
 // kernel leaves the mark out of the attributes it knows.
 int HostCalls::MountRootAt(int directory, const char* name) {

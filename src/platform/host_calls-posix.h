@@ -58,8 +58,6 @@ class HostCalls {
   virtual int Fstat(int fd, struct stat* info);
   /// fstatat(2) of `name` in `directory`, not following a final link.
   virtual int LstatAt(int directory, const char* name, struct stat* info);
-  /// fstatat(2) of `name` in `directory`, following links: the type of what it names.
-  virtual int StatAt(int directory, const char* name, struct stat* info);
   /// 1 when `name` in `directory` is the root of a mount, such as a file
   /// mounted over the name, and 0 when it is not or the host cannot tell
   /// (statx(2) of a Linux host tells); -1 with errno when the look fails.

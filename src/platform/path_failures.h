@@ -29,6 +29,7 @@ std::string MappedDriveNotFound(char letter, const std::string& root);
 inline constexpr char kIsADirectory[] = "it is a directory";
 inline constexpr char kWildcardInDirectory[] = "a directory name holds a wildcard";
 inline constexpr char kEndsInSeparator[] = "the name ends in a directory separator";
+inline constexpr char kChangedWhileOpened[] = "it changed while it was opened";
 
 }  // namespace listgen
 

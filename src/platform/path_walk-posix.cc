@@ -13,8 +13,10 @@
 
 #include "foundation/cp437.h"
 #include "foundation/failure.h"
+#include "foundation/link_refusal.h"
 #include "foundation/printable.h"
 #include "foundation/text.h"
+#include "platform/board_path.h"
 #include "platform/path_failures.h"
 #include "platform/wildcard.h"
 
@@ -58,9 +60,49 @@ bool MatchesCaseBlindly(const std::string& entry, const std::string& wanted_uppe
   return !board_form.empty() && UpperCase(board_form) == wanted_upper;
 }
 
+/// The host path `text` up to where its last name starts: "a/" of "a/b/",
+/// "" of "../", "/" of "/x".
+std::string_view DirectoryPart(std::string_view text) {
+  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+  const std::size_t slash = text.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1);
+}
+
+bool OthersMaySearch(const struct stat& info) { return (info.st_mode & S_IXOTH) != 0; }
+
 /// The directory open as `fd`, reached by `path`, shared by whoever takes it.
+/// It is where a walk starts until the walk says otherwise.
 WalkedDirectory Held(Descriptor fd, std::string path, const struct stat& info) {
-  return WalkedDirectory{std::make_shared<const Descriptor>(std::move(fd)), std::move(path), info};
+  return WalkedDirectory{std::make_shared<const Descriptor>(std::move(fd)),
+                         std::move(path),
+                         info,
+                         LinkRule::kOwnersOnly,
+                         OthersMaySearch(info),
+                         std::nullopt};
+}
+
+/// `reached`, entered from `from`: walked by the same rule, on the same trust.
+WalkedDirectory Inside(const WalkedDirectory& from, WalkedDirectory reached) {
+  reached.rule = from.rule;
+  reached.on_trust = from.on_trust;
+  reached.open_to_all = from.open_to_all && OthersMaySearch(reached.info);
+  return reached;
+}
+
+/// What a link leads to, as a refusal names it: the type and the owner only
+/// where every user may look them up, so that a refusal tells the reader of
+/// the error stream nothing of a directory that they may not search.
+std::string DescribeEnd(const std::string& path, const struct stat* info, bool open_to_all,
+                        bool readable_by_all_counts) {
+  std::string shown = PrintableHostText(path);
+  if (!open_to_all) return shown + ", in a directory that not every user may search";
+  if (info == nullptr) return shown + ", a file that does not exist";
+  shown += S_ISDIR(info->st_mode) ? ", a directory of " : ", a file of ";
+  shown += DescribeUser(info->st_uid);
+  if (readable_by_all_counts && (info->st_mode & S_IROTH) == 0) {
+    shown += ", which not every user may read";
+  }
+  return shown;
 }
 
 std::string NamesList(const std::vector<std::string>& names) {
@@ -94,19 +136,22 @@ std::string DescribeUser(uid_t user) {
   return number;
 }
 
-WalkedDirectory PathWalk::Directories(const BoardPath& parts) {
+WalkedDirectory PathWalk::Directories(const BoardPath& parts, LinkRule rule) {
   links_followed_ = 0;
   if (parts.drive && !parts.drive_root) Raise(kDeviceUnavailable, NoSuchDrive(*parts.drive));
   WalkedDirectory directory =
       parts.drive_root ? MappedDriveRoot(*parts.drive, *parts.drive_root) : Start(parts.absolute);
+  directory.rule = rule;
   for (const std::string& component : parts.directories) {
     if (HasWildcard(component)) Raise(kBadFileName, kWildcardInDirectory);
+    CheckNameLength(component);
     std::optional<std::string> name = BoardMatch(directory, component);
     if (!name) {
       Raise(kPathNotFound, DirectoryNotFoundIn(component, ShownDirectory(directory.path)));
     }
     directory = Enter(directory, *name);
   }
+  links_to_directory_ = links_followed_;
   return directory;
 }
 
@@ -152,38 +197,46 @@ BoardMatches PathWalk::Match(const WalkedDirectory& directory, const std::string
   return matches;
 }
 
-Descriptor PathWalk::OpenFile(const WalkedDirectory& directory, const std::string& name,
-                              int flags) {
-  int fd = calls_.OpenAt(directory.fd(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd >= 0) return Descriptor(calls_, fd);
-  if (errno != ELOOP) RaiseErrno(errno);
-  Descriptor link = OpenAt(directory.fd(), name.c_str(), kPathFlags);
-  const struct stat link_info = StatOf(link);
-  if (!S_ISLNK(link_info.st_mode)) RaiseErrno(ELOOP);
-  Place target = LinkTarget(directory, link);
-  Descriptor file = OpenFile(target.directory, target.name, flags);
-  const struct stat target_info = StatOf(file);
-  CheckLinkRule(link_info, Join(directory.path, name), &target_info, target.Path());
-  return file;
+PathWalk::Reached PathWalk::Reach(Place place) {
+  links_followed_ = links_to_directory_;  // each name in the directory resolves on its own
+  Reached reached = Follow(std::move(place));
+  CheckOnTrust(reached);
+  return reached;
 }
 
-Place PathWalk::Locate(Place place) {
-  struct stat info {};
-  if (calls_.LstatAt(place.directory.fd(), place.name.c_str(), &info) != 0) {
-    if (errno == ENOENT) return place;
-    RaiseErrno(errno);
+PathWalk::Reached PathWalk::Follow(Place place) {
+  const int fd = calls_.OpenAt(place.directory.fd(), place.name.c_str(), kPathFlags, 0);
+  if (fd < 0) {
+    if (errno != ENOENT) RaiseErrno(errno);
+    return Reached{std::move(place), Descriptor(), {}};
   }
-  if (!S_ISLNK(info.st_mode)) return place;
-  Descriptor link = OpenAt(place.directory.fd(), place.name.c_str(), kPathFlags);
-  const struct stat link_info = StatOf(link);
-  if (!S_ISLNK(link_info.st_mode)) return place;  // replaced since: what is there now counts
+  Descriptor held(calls_, fd);
+  const struct stat info = StatOf(held);
+  if (!S_ISLNK(info.st_mode)) return Reached{std::move(place), std::move(held), info};
   const std::string link_path = place.Path();
-  Place target = Locate(LinkTarget(place.directory, link));
-  struct stat target_info {};
-  const bool exists = calls_.LstatAt(target.directory.fd(), target.name.c_str(), &target_info) == 0;
-  if (!exists && errno != ENOENT) RaiseErrno(errno);
-  CheckLinkRule(link_info, link_path, exists ? &target_info : nullptr, target.Path());
-  return target;
+  Reached end = Follow(LinkTarget(place.directory, held));
+  JudgeLink(info, link_path,
+            LinkEnd{end.place.Path(), end.exists() ? &end.info : nullptr,
+                    end.place.directory.open_to_all},
+            end.place.directory);
+  return end;
+}
+
+Descriptor PathWalk::Reopen(const Reached& reached, int flags) {
+  // The descriptor's entry in /proc opens the very file it holds, whatever
+  // has been done to its name since.
+  const std::string held = "/proc/self/fd/" + std::to_string(reached.held.get());
+  const int fd = calls_.OpenAt(AT_FDCWD, held.c_str(), flags | O_CLOEXEC, 0);
+  if (fd >= 0) return Descriptor(calls_, fd);
+  if (errno != ENOENT) RaiseErrno(errno);
+  // No /proc on this host: the name is opened again, and must still be the file judged.
+  Descriptor file = OpenAt(reached.place.directory.fd(), reached.place.name.c_str(),
+                           flags | O_NOFOLLOW | O_CLOEXEC);
+  const struct stat now = StatOf(file);
+  if (now.st_dev != reached.info.st_dev || now.st_ino != reached.info.st_ino) {
+    Raise(kDeviceIoError, kChangedWhileOpened);
+  }
+  return file;
 }
 
 WalkedDirectory PathWalk::HostDirectories(const WalkedDirectory& from, std::string_view text) {
@@ -194,7 +247,12 @@ WalkedDirectory PathWalk::HostDirectories(const WalkedDirectory& from, std::stri
 Place PathWalk::SplitHostPath(const WalkedDirectory& from, std::string_view text) {
   const std::vector<std::string_view> parts = HostComponents(text);
   const bool absolute = !text.empty() && text.front() == '/';
-  WalkedDirectory directory = absolute ? Start(true) : from;
+  WalkedDirectory directory = from;
+  if (absolute) {
+    directory = Start(true);  // the directories passed so far lead nowhere here
+    directory.rule = from.rule;
+    directory.on_trust = from.on_trust;
+  }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     directory = Enter(directory, std::string(parts[i]));
   }
@@ -205,19 +263,21 @@ WalkedDirectory PathWalk::Enter(const WalkedDirectory& directory, const std::str
   const std::string path = Join(directory.path, name);
   if (std::optional<WalkedDirectory> known = known_.Reenter(&directory, name)) {
     known->path = path;
-    return *std::move(known);
+    return Passed(Inside(directory, *std::move(known)));
   }
   Descriptor entry = OpenAt(directory.fd(), name.c_str(), kPathFlags);
   const struct stat info = StatOf(entry);
   if (S_ISDIR(info.st_mode)) {
-    WalkedDirectory reached = Held(std::move(entry), path, info);
+    WalkedDirectory reached = Inside(directory, Held(std::move(entry), path, info));
     known_.Entered(&directory, name, reached);
-    return reached;
+    return Passed(std::move(reached));
   }
   if (!S_ISLNK(info.st_mode)) RaiseErrno(ENOTDIR);
   Place target = LinkTarget(directory, entry);
   WalkedDirectory reached = Enter(target.directory, target.name);
-  CheckLinkRule(info, path, &reached.info, reached.path);
+  JudgeLink(info, path, LinkEnd{reached.path, &reached.info, target.directory.open_to_all},
+            reached);
+  reached = Passed(std::move(reached));
   reached.path = path;  // messages name the path as the setting led to it
   return reached;
 }
@@ -229,22 +289,52 @@ Place PathWalk::LinkTarget(const WalkedDirectory& directory, const Descriptor& l
   if (n < 0) RaiseErrno(errno);
   text.resize(static_cast<std::size_t>(n));
   Place target = SplitHostPath(directory, text);
-  target.directory.path = JoinHostPath(directory.path, text);
-  const std::size_t slash = target.directory.path.rfind('/');
-  target.directory.path.resize(slash == std::string::npos ? 0 : slash + 1);
+  // Messages name the target as the link's text leads to it.
+  target.directory.path = JoinHostPath(directory.path, DirectoryPart(text));
   return target;
 }
 
-void PathWalk::CheckLinkRule(const struct stat& link, const std::string& link_path,
-                             const struct stat* target, const std::string& target_path) {
+void PathWalk::JudgeLink(const struct stat& link, const std::string& link_path, const LinkEnd& end,
+                         WalkedDirectory& reached) {
   if (link.st_uid == calls_.EffectiveUser()) return;
-  if (target != nullptr && target->st_uid == link.st_uid) return;
-  const std::string owner =
-      target != nullptr ? "of " + DescribeUser(target->st_uid) : "that does not exist";
-  Raise(kPermissionDenied, PrintableHostText(link_path) + " is a symbolic link of " +
-                               DescribeUser(link.st_uid) + " to " + PrintableHostText(target_path) +
-                               ", a file " + owner +
-                               "; a link of another user is followed only to a file of its own");
+  if (end.info != nullptr && end.info->st_uid == link.st_uid) return;
+  const bool readable_by_all_counts = reached.rule == LinkRule::kOrReadableByAll;
+  if (readable_by_all_counts && end.info != nullptr) {
+    // Whether every user may read the file the walk ends at is told there.
+    if (!reached.on_trust) reached.on_trust = LinkOnTrust{link_path, link.st_uid, end.path};
+    return;
+  }
+  RaiseLinkRefused(PrintableHostText(link_path) + " is a symbolic link of " +
+                       DescribeUser(link.st_uid) + " to " +
+                       DescribeEnd(end.path, end.info, end.open_to_all, readable_by_all_counts),
+                   readable_by_all_counts);
+}
+
+void PathWalk::CheckOnTrust(const Reached& reached) {
+  const WalkedDirectory& directory = reached.place.directory;
+  if (!directory.on_trust) return;
+  const bool readable_by_all = !reached.exists() || (reached.info.st_mode & S_IROTH) != 0;
+  if (directory.open_to_all && readable_by_all) return;
+  RefuseOnTrust(*directory.on_trust,
+                LinkEnd{reached.place.Path(), reached.exists() ? &reached.info : nullptr,
+                        directory.open_to_all});
+}
+
+WalkedDirectory PathWalk::Passed(WalkedDirectory reached) {
+  if (reached.on_trust && !reached.open_to_all) {
+    RefuseOnTrust(*reached.on_trust, LinkEnd{reached.path, &reached.info, false});
+  }
+  return reached;
+}
+
+void PathWalk::RefuseOnTrust(const LinkOnTrust& link, const LinkEnd& end) {
+  const std::string described = DescribeEnd(end.path, end.info, end.open_to_all, true);
+  RaiseLinkRefused(PrintableHostText(link.path) + " is a symbolic link of " +
+                       DescribeUser(link.owner) + " to " +
+                       (link.target == end.path
+                            ? described
+                            : PrintableHostText(link.target) + ", which leads to " + described),
+                   true);
 }
 
 void PathWalk::CountLink() {
@@ -277,6 +367,7 @@ struct stat PathWalk::StatOf(const Descriptor& fd) {
 WalkedDirectory PathWalk::Start(bool absolute) {
   const std::string name = absolute ? "/" : ".";
   if (std::optional<WalkedDirectory> known = known_.Reenter(nullptr, name)) {
+    known->open_to_all = OthersMaySearch(known->info);
     return *std::move(known);
   }
   Descriptor fd = OpenAt(AT_FDCWD, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,23 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return seen;
 }
 
+/// The first bytes of the file at `path`, or the error that opening it raised.
+std::string ReadAll(FileSystem& files, const std::string& path) {
+  try {
+    std::string text(64, '\0');
+    text.resize(files.OpenForReading(path)->Read(text.data(), text.size()));
+    return text;
+  } catch (const Failure& failure) {
+    return "error " + std::to_string(failure.number());
+  }
+}
+
+void Replace(FileSystem& files, const std::string& path, const std::string& bytes) {
+  auto out = files.OpenForReplacing(path);
+  out->Write(bytes);
+  out->Commit();
+}
+
 void HandToOther(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOther), 0); }
 
 /// A board directory of another user, and a directory of root's with a
@@ -85,11 +103,7 @@ class SharedDirectories : public ::testing::Test {
     HandToOther(at);
   }
 
-  void Replace(const std::string& path) {
-    auto out = files_->OpenForReplacing(path);
-    out->Write("the new bulletin\r\n");
-    out->Commit();
-  }
+  void Replace(const std::string& path) { listgen::Replace(*files_, path, "the new bulletin\r\n"); }
 
   TempDir dir_;
   fs::path other_ = dir_.path() / "other";
@@ -126,11 +140,182 @@ TEST_F(SharedDirectories, AnotherUsersLinkIsFollowedOnlyToAFileOfItsOwn) {
   EXPECT_EQ(ReasonRaisedBy([&] { files_->OpenForReading(base + "TO-SECRET"); }),
             base + "to-secret is a symbolic link of nobody (uid 65534) to " +
                 (victim_ / "secret").string() +
-                ", a file of root (uid 0); a link of another user is followed only to a file "
-                "of its own");
+                ", in a directory that not every user may search; a link of another user is "
+                "followed only to a file of its own");
   EXPECT_EQ(Read(other_ / "d" / "own"), "the new bulletin\r\n");
   // The runner's own link was followed to the file it names.
   EXPECT_EQ(Read(victim_ / "secret"), "the new bulletin\r\n");
+}
+
+/// The board directories of SharedDirectories, and beside them directories
+/// of root's with files of root's: one that every user may search, one that
+/// others may not.
+class SharedAndOpenDirectories : public SharedDirectories {
+ protected:
+  void SetUp() override {
+    SharedDirectories::SetUp();
+    if (IsSkipped()) return;
+    ::chmod(dir_.path().c_str(), 0755);
+    for (const fs::path& directory : {open_, open_ / "sub", closed_}) {
+      fs::create_directory(directory);
+    }
+    ::chmod(closed_.c_str(), 0750);
+    ::chmod((open_ / "sub").c_str(), 0750);
+    for (const fs::path& directory : {open_, closed_, open_ / "sub"}) {
+      dir_.Write(fs::relative(directory / "template", dir_.path()), "every user's\r\n");
+      ::chmod((directory / "template").c_str(), 0644);
+    }
+    dir_.Write("open/private", "root's and its group's\r\n");
+    ::chmod((open_ / "private").c_str(), 0640);
+  }
+
+  fs::path open_ = dir_.path() / "open";
+  fs::path closed_ = dir_.path() / "closed";
+};
+
+// Messages name the type and the owner of what a refused link leads to only
+// where every user may look them up: they tell a reader of the error stream
+// nothing of a directory that others may not search.
+TEST_F(SharedAndOpenDirectories, ARefusalNamesOnlyWhatEveryUserMayLookUp) {
+  PlantLink("../", other_ / "up");
+  PlantLink(open_ / "template", other_ / "to-open");
+  PlantLink(open_ / "new", other_ / "to-open-nothing");
+  PlantLink(victim_ / "secret", other_ / "to-secret");
+  PlantLink(victim_ / "new", other_ / "to-victim-nothing");
+  PlantLink(open_ / "private", other_ / "to-private");
+  const std::string base = other_.string() + "/";
+  const std::string rule = "; a link of another user is followed only to a file of its own";
+  const std::string hidden = ", in a directory that not every user may search" + rule;
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a link to its directory's parent", [&] { Replace(base + "UP/BULLETIN.TXT"); },
+       base + "up is a symbolic link of nobody (uid 65534) to " + base +
+           "..,"
+           " a directory of root (uid 0)" +
+           rule},
+      {"a link to a file in an open directory", [&] { Replace(base + "TO-OPEN"); },
+       base + "to-open is a symbolic link of nobody (uid 65534) to " +
+           (open_ / "template").string() + ", a file of root (uid 0)" + rule},
+      {"a link to nothing in an open directory", [&] { Replace(base + "TO-OPEN-NOTHING"); },
+       base + "to-open-nothing is a symbolic link of nobody (uid 65534) to " +
+           (open_ / "new").string() + ", a file that does not exist" + rule},
+      {"a link into a closed directory", [&] { Replace(base + "TO-SECRET"); },
+       base + "to-secret is a symbolic link of nobody (uid 65534) to " +
+           (victim_ / "secret").string() + hidden},
+      {"a link to nothing in a closed directory", [&] { Replace(base + "TO-VICTIM-NOTHING"); },
+       base + "to-victim-nothing is a symbolic link of nobody (uid 65534) to " +
+           (victim_ / "new").string() + hidden},
+      {"an input's link to a file that not every user may read",
+       [&] { files_->OpenInputForReading(base + "TO-PRIVATE"); },
+       base + "to-private is a symbolic link of nobody (uid 65534) to " +
+           (open_ / "private").string() +
+           ", a file of root (uid 0), which not every user may read" + rule +
+           ", or to one that every user may read"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReasonRaisedBy(c.call), c.reason) << c.what;
+  }
+}
+
+// An input may be read through another user's link to a file that every
+// user may read: it may read it, and every directory on the way may be
+// searched by all. The configuration, which steers the run, and the
+// bulletin, which it writes, keep the strict rule.
+TEST_F(SharedAndOpenDirectories, AnInputFollowsAnotherUsersLinkToAFileThatEveryUserMayRead) {
+  PlantLink(open_ / "template", other_ / "to-template");
+  PlantLink(open_ / "private", other_ / "to-private");
+  PlantLink(closed_ / "template", other_ / "to-closed-template");
+  PlantLink(open_, other_ / "to-open");
+  PlantLink(closed_, other_ / "to-closed");
+  PlantLink("to-template", other_ / "to-link");
+  struct Case {
+    const char* path;  // below other_
+    int input;         // error number of an input's open; 0: read
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"TO-TEMPLATE", 0},
+      {"TO-LINK", 0},                     // through a second link of the user's own
+      {"TO-OPEN/TEMPLATE", 0},            // a linked directory, then the file
+      {"TO-PRIVATE", kPermissionDenied},  // not for others to read
+      {"TO-OPEN/PRIVATE", kPermissionDenied},
+      {"TO-CLOSED-TEMPLATE", kPermissionDenied},  // in a directory others may not search
+      {"TO-CLOSED/TEMPLATE", kPermissionDenied},
+      {"TO-OPEN/SUB/TEMPLATE", kPermissionDenied},  // passing such a directory
+      {"TO-OPEN/MISSING", kFileNotFound},  // what is not in an open directory is no secret
+  };
+  // clang-format on
+  // Case twins in the closed directory: a warning would name them.
+  dir_.Write("closed/Template", "another\r\n");
+  const auto before = Snapshot(dir_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = other_.string() + "/" + c.path;
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenInputForReading(path); }), c.input);
+    if (c.input == 0) {
+      std::string text(64, '\0');
+      text.resize(files_->OpenInputForReading(path)->Read(text.data(), text.size()));
+      EXPECT_EQ(text, "every user's\r\n");
+    }
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->OpenForReading(path); }), kPermissionDenied);
+    EXPECT_EQ(ErrorRaisedBy([&] { files_->CheckReplacing(path); }), kPermissionDenied);
+    EXPECT_EQ(ErrorRaisedBy([&] { Replace(path); }), kPermissionDenied);
+  }
+  EXPECT_EQ(Snapshot(dir_.path()), before);
+  EXPECT_EQ(files_->TakeWarnings(), std::vector<std::string>()) << "a closed directory was listed";
+}
+
+/// The host's calls, noting each file opened for more than a look at it
+/// (without O_PATH), by its device and inode.
+class OpensNotingHostCalls : public HostCalls {
+ public:
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    const int fd = HostCalls::OpenAt(directory, path, flags, mode);
+    struct stat info {};
+    if ((flags & O_PATH) == 0 && fd >= 0 && ::fstat(fd, &info) == 0) {
+      opened.insert({info.st_dev, info.st_ino});
+    }
+    return fd;
+  }
+  std::set<std::pair<dev_t, ino_t>> opened;
+};
+
+std::pair<dev_t, ino_t> IdentityOf(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return {info.st_dev, info.st_ino};
+}
+
+// Opening has effects of its own: it releases a named pipe's waiting writer,
+// and a device acts on it. What a link leads to is judged before anything
+// there is opened, by the run and by the dry run alike.
+TEST_F(SharedAndOpenDirectories, WhatARefusedLinkLeadsToIsNeverOpened) {
+  ASSERT_EQ(::mkfifo((victim_ / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mknod((victim_ / "device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+  ASSERT_EQ(::mkfifo((open_ / "fifo").c_str(), 0644), 0);
+  for (const char* name : {"fifo", "device"}) PlantLink(victim_ / name, other_ / name);
+  PlantLink(victim_, other_ / "into-victim");
+  PlantLink(open_ / "fifo", other_ / "open-fifo");
+  const std::string base = other_.string() + "/";
+  const std::string paths[] = {base + "FIFO", base + "DEVICE", base + "INTO-VICTIM/FIFO",
+                               base + "INTO-VICTIM/DEVICE", base + "OPEN-FIFO"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    OpensNotingHostCalls calls;
+    auto files = MakePosixFileSystem(calls);
+    EXPECT_NE(ErrorRaisedBy([&] { files->OpenInputForReading(path); }), 0);
+    EXPECT_NE(ErrorRaisedBy([&] { files->OpenForReading(path); }), 0);
+    EXPECT_EQ(files->FindFirstFile(path), "");
+    EXPECT_NE(ErrorRaisedBy([&] { files->CheckReplacing(path); }), 0);
+    EXPECT_NE(ErrorRaisedBy([&] { listgen::Replace(*files, path, "new\r\n"); }), 0);
+    for (const fs::path& target : {victim_ / "fifo", victim_ / "device", open_ / "fifo"}) {
+      EXPECT_EQ(calls.opened.count(IdentityOf(target)), 0u) << target << " was opened";
+    }
+  }
 }
 
 TEST_F(SharedDirectories, ALinkToNothingIsFollowedOnlyWhenItIsTheRunners) {
@@ -215,6 +400,43 @@ TEST(HostNames, ACodePage437LetterMatchesItsUtf8Form) {
   out->Write("new");
   out->Commit();
   EXPECT_TRUE(dir.Exists("BULLETINÉ.TXT"));
+}
+
+/// The host's calls on a host without /proc, where a held file cannot be
+/// opened again through it. `meanwhile` runs at each such try.
+class NoProcHostCalls : public HostCalls {
+ public:
+  explicit NoProcHostCalls(std::function<void()> meanwhile = [] {})
+      : meanwhile_(std::move(meanwhile)) {}
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    if (!std::string_view(path).starts_with("/proc/")) {
+      return HostCalls::OpenAt(directory, path, flags, mode);
+    }
+    meanwhile_();
+    errno = ENOENT;
+    return -1;
+  }
+
+ private:
+  std::function<void()> meanwhile_;
+};
+
+TEST(HeldFiles, WithoutProcAFileIsOpenedByItsNameAndMustStillBeTheFileJudged) {
+  TempDir dir;
+  dir.Write("CATS.LST", "the categories");
+  dir.Write("OTHER.LST", "another file");
+  const std::string path = dir.path().string() + "/CATS.LST";
+  NoProcHostCalls calls;
+  auto files = MakePosixFileSystem(calls);
+  EXPECT_EQ(ReadAll(*files, path), "the categories");
+  NoProcHostCalls swapping([&, swapped = false]() mutable {
+    if (!std::exchange(swapped, true))
+      fs::rename(dir.path() / "OTHER.LST", dir.path() / "CATS.LST");
+  });
+  auto swapped = MakePosixFileSystem(swapping);
+  EXPECT_EQ(ReasonRaisedBy([&] { swapped->OpenForReading(path); }),
+            "it changed while it was opened");
+  EXPECT_EQ(ReadAll(*swapped, path), "another file");  // the name leads there now
 }
 
 // --- races -----------------------------------------------------------------
@@ -313,8 +535,12 @@ void WaitUntilSettled(const fs::path& directory) {
 class WatchingHostCalls : public HostCalls {
  public:
   int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
-    if ((flags & O_PATH) != 0) entered.push_back(Where(directory) + "/" + path);
-    return HostCalls::OpenAt(directory, path, flags, mode);
+    const int fd = HostCalls::OpenAt(directory, path, flags, mode);
+    struct stat info {};
+    if ((flags & O_PATH) != 0 && fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      entered.push_back(Where(directory) + "/" + path);
+    }
+    return fd;
   }
   int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
     listed.push_back(Where(directory));
@@ -329,23 +555,6 @@ class WatchingHostCalls : public HostCalls {
     return fs::read_symlink("/proc/self/fd/" + std::to_string(directory)).string();
   }
 };
-
-/// The first bytes of the file at `path`, or the error that opening it raised.
-std::string ReadAll(FileSystem& files, const std::string& path) {
-  try {
-    std::string text(64, '\0');
-    text.resize(files.OpenForReading(path)->Read(text.data(), text.size()));
-    return text;
-  } catch (const Failure& failure) {
-    return "error " + std::to_string(failure.number());
-  }
-}
-
-void Replace(FileSystem& files, const std::string& path, const std::string& bytes) {
-  auto out = files.OpenForReplacing(path);
-  out->Write(bytes);
-  out->Commit();
-}
 
 TEST(RunMemory, EachDirectoryIsEnteredAndListedOncePerRun) {
   testing::Board board(

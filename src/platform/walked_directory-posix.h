@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,26 @@ class Descriptor {
   int fd_ = -1;
 };
 
+/// Which symbolic links a walk follows. Every walk follows a link of the
+/// runner's own, and a link whose owner also owns what it leads to.
+enum class LinkRule {
+  /// Nothing more: for the configuration, which steers the run, and for the
+  /// bulletin, which the run writes.
+  kOwnersOnly,
+  /// Also another user's link to a file that every user may read: for the
+  /// category list and the listing, whose reading then discloses nothing.
+  kOrReadableByAll,
+};
+
+/// A link of another user that a walk under LinkRule::kOrReadableByAll
+/// followed only on trust: the file the walk ends at must be one that every
+/// user may read, or the link is refused after all.
+struct LinkOnTrust {
+  std::string path;    ///< the link's host path
+  uid_t owner = 0;     ///< the link's owner
+  std::string target;  ///< the host path the link names
+};
+
 /// A directory held open by the walk, the host path it was reached by (for
 /// messages), and what the host showed of it then. Copies share the
 /// descriptor, which is closed with the last of them.
@@ -48,6 +69,14 @@ struct WalkedDirectory {
   std::shared_ptr<const Descriptor> held;
   std::string path;
   struct stat info {};
+  /// The rule the walk that reached it follows links by.
+  LinkRule rule = LinkRule::kOwnersOnly;
+  /// True when every user may search it and each directory the walk passed
+  /// to reach it, from where its host path starts: then every user may look
+  /// up what it holds.
+  bool open_to_all = false;
+  /// The first link that the walk followed on trust to reach it, if any.
+  std::optional<LinkOnTrust> on_trust;
 
   int fd() const { return held->get(); }
 };

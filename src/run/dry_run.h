@@ -20,6 +20,9 @@ class DryRunFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     return files_.OpenForReading(path);
   }
+  std::unique_ptr<InputFile> OpenInputForReading(const std::string& path) override {
+    return files_.OpenInputForReading(path);
+  }
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override;
   void CheckReplacing(const std::string& path) override { files_.CheckReplacing(path); }
   HostFile Locate(const std::string& path) override { return files_.Locate(path); }

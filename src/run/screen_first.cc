@@ -31,6 +31,11 @@ std::unique_ptr<InputFile> ScreenFirstFileSystem::OpenForReading(const std::stri
   return files_.OpenForReading(path);
 }
 
+std::unique_ptr<InputFile> ScreenFirstFileSystem::OpenInputForReading(const std::string& path) {
+  console_.Flush();
+  return files_.OpenInputForReading(path);
+}
+
 std::unique_ptr<OutputFile> ScreenFirstFileSystem::OpenForReplacing(const std::string& path) {
   console_.Flush();
   return std::make_unique<ScreenFirstOutput>(console_, files_.OpenForReplacing(path));

@@ -22,6 +22,7 @@ class ScreenFirstFileSystem : public FileSystem {
   ScreenFirstFileSystem(Console& console, FileSystem& files) : console_(console), files_(files) {}
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenInputForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> OpenForReplacing(const std::string& path) override;
   void CheckReplacing(const std::string& path) override;
   HostFile Locate(const std::string& path) override;

@@ -278,6 +278,12 @@ BOARDS = [
           ["listgen: CATDIR BOARD\\CATS.LST: directory BOARD not found in {work}"],
           cfg=cfg_lines("CATDIR BOARD\\CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
           screen=("entry", 1, "BOARD\\CATS.LST")),
+    Board("hidden-category-list", 53,
+          ["listgen: CATDIR .CATS.LST: its name begins with a dot, and hidden files are never "
+           "found"],
+          cfg=cfg_lines("CATDIR .CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
+          setup=lambda work: write(os.path.join(work, ".CATS.LST"), cats_bytes()),
+          screen=("entry", 1, ".CATS.LST")),
     Board("catdir-wildcard", 53,
           ["listgen: CATDIR *.LST: the name holds a wildcard (* or ?)"],
           cfg=cfg_lines("CATDIR *.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
@@ -294,6 +300,18 @@ BOARDS = [
            ": error 76 (PATH NOT FOUND)"],
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE BULLETS\\BULL.TXT"),
           screen=("error", 76, "PATH NOT FOUND")),
+    # The components of a path fail in their order: the missing directory first.
+    Board("bulletin-name-too-long-in-a-missing-directory", 76,
+          ["listgen: OUTPUTFILE DATA\\" + "A" * 52 + "...: directory DATA not found in {work}"
+           ": error 76 (PATH NOT FOUND)"],
+          cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE DATA\\" + "A" * 300),
+          screen=("error", 76, "PATH NOT FOUND")),
+    Board("bulletin-name-too-long", 64,
+          ["listgen: OUTPUTFILE DATA\\" + "A" * 52 + "...: a name in the path is longer than "
+           "255 characters: error 64 (BAD FILE NAME)"],
+          cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE DATA\\" + "A" * 300),
+          setup=lambda work: os.mkdir(os.path.join(work, "DATA")),
+          screen=("error", 64, "BAD FILE NAME")),
     Board("bulletin-is-directory", 75,
           ["listgen: OUTPUTFILE OUTDIR: a directory where a file is expected: error 75 (BAD PATH/FILE)"],
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE OUTDIR"),

@@ -681,19 +681,19 @@ def case_bulletin_permissions(listgen, ck):
 
 def case_few_descriptors(listgen, ck):
     """With room for the standard streams, the configuration file and the current
-    directory, which the run holds open, the directory search cannot open the category
-    list's own directory: the host's reason ends the run, not the entry check's not-found
-    line."""
+    directory, which the run holds open, and for the hold the walk keeps on a file while
+    it opens it, the directory search cannot list the category list's own directory: the
+    host's reason ends the run, not the entry check's not-found line."""
     if re.search(rb"lib[at]san", subprocess.run(["ldd", listgen], capture_output=True).stdout):
         raise SkipCase("built with a sanitizer, whose reports need descriptors of their own")
 
-    def four_descriptors():
-        resource.setrlimit(resource.RLIMIT_NOFILE, (5, 5))
+    def few_descriptors():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (6, 6))
     with TempDir() as work:
         args = board_with_old_bulletin(work, catdir="CATS\\CATS.LST")
         os.mkdir(os.path.join(work, "CATS"))
         os.rename(os.path.join(work, "CATS.LST"), os.path.join(work, "CATS", "CATS.LST"))
-        result = run_pipe(listgen, args, work, prepare=four_descriptors)
+        result = run_pipe(listgen, args, work, prepare=few_descriptors)
         expect_error(ck, result, 67, "ulimit -n 5")
         ck.equal(stderr_lines(ck, result.err, "ulimit -n 5"),
                  ["listgen: CATDIR CATS\\CATS.LST: too many open files: error 67 "

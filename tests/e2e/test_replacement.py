@@ -257,6 +257,7 @@ def case_read_only_directory(listgen, ck):
 def case_foreign_symlink(listgen, ck):
     require_root()
     with TempDir() as work:
+        os.chmod(work, 0o755)  # every user may look up the target: the error names its owner
         args = board(work)
         link = os.path.join(work, "BULLETIN.TXT")
         target = os.path.join(work, "TARGET.TXT")

@@ -17,6 +17,17 @@ Cases:
                      directory: kept, the bulletin written
   input-link         CATDIR is the user's link to a root-only file: 70, the
                      file's text nowhere in the bulletin
+  input-linked-directory  a directory on the CATDIR path is the user's link into
+                     a root-only directory: 70, not the entry check's 53
+  never-opened       the user's link to a named pipe with a waiting writer and to a
+                     device, in a root-only directory: 70 in the run and in --check,
+                     and neither is opened (strace); the writer still waits
+  readable-template  CATDIR is the user's link to root's template that every user may
+                     read: the run reads it; the same link refused where the template
+                     or its directory is not for all, as OUTPUTFILE and as the
+                     configuration file
+  parent-link        a directory on the OUTPUTFILE path is the user's link "../": 70,
+                     the error naming the parent directory, a directory of root
   case-twins         the user's CATS.LST beside the sysop's cats.lst: the run
                      warns, naming both and the one taken
   check-as-run       each way the bulletin can stand, every route and refusal
@@ -26,14 +37,17 @@ Cases:
 """
 
 import os
+import shutil
 import stat
 import subprocess
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (OLD_BULLETIN, SkipCase, TempDir, cats_bytes, cfg_bytes,  # noqa: E402
-                     check_bulletin, check_exit, check_stderr_failure, check_stderr_warnings,
-                     fms_bytes, main, read, run_pipe, stderr_lines, write)
+from e2e_lib import (OLD_BULLETIN, RUN_TIMEOUT, SkipCase, TempDir, cats_bytes,  # noqa: E402
+                     cfg_bytes, check_bulletin, check_exit, check_stderr_failure,
+                     check_stderr_warnings, clean_env, fms_bytes, main, read, run_pipe,
+                     stderr_lines, write)
 
 NOBODY = 65534  # the other user, who can write the board's directories
 THIRD = 4242    # a user whose home the other user points at
@@ -87,7 +101,7 @@ class Board:
         os.symlink(target, at)
         os.lchown(at, NOBODY, NOBODY)
 
-    def run(self, check=False, as_user=False):
+    def run(self, *options, check=False, as_user=False):
         """A run of root, or of the other user with `as_user`; a dry run with `check`."""
         def drop():
             os.setgroups([])
@@ -95,8 +109,8 @@ class Board:
             os.setuid(NOBODY)
         if as_user:
             os.chmod(self.work, 0o755)
-        return run_pipe(self.listgen, (["--check"] if check else []) + ["LISTGEN.CFG"], self.work,
-                        prepare=drop if as_user else None)
+        return run_pipe(self.listgen, (["--check"] if check else []) + [*options, "LISTGEN.CFG"],
+                        self.work, prepare=drop if as_user else None)
 
 
 def expect_refused(ck, board, number, what, changed=()):
@@ -115,8 +129,11 @@ def case_linked_directory(listgen, ck):
         board = Board(listgen, work, output="SHARED/BULLETS/BULLETIN.TXT")
         board.plant_link(board.vault, os.path.join(board.shared, "BULLETS"))
         result = expect_refused(ck, board, 70, "a linked directory into root's")
-        ck.expect(b"BULLETS is a symbolic link of nobody (uid 65534)" in result.err and
-                  b"root (uid 0)" in result.err, f"the reason names the link: {result.err!r}")
+        ck.expect(b"BULLETS is a symbolic link of nobody (uid 65534) to " + board.vault.encode() +
+                  b", in a directory that not every user may search;" in result.err,
+                  f"the reason names the link: {result.err!r}")
+        # The board's directory is root's own, which other users may not search.
+        ck.expect(b"(uid 0)" not in result.err, f"the reason names root: {result.err!r}")
 
 
 def case_linked_home(listgen, ck):
@@ -194,6 +211,146 @@ def case_input_link(listgen, ck):
         board.plant_link(board.secret, os.path.join(board.shared, "CATS.LST"))
         result = expect_refused(ck, board, 70, "CATDIR linked to root's file")
         ck.expect(SECRET not in result.out, "the secret reached the transcript")
+
+
+def case_input_linked_directory(listgen, ck):
+    require_root()
+    with TempDir() as work:
+        board = Board(listgen, work, catdir="SHARED/LINKED/BULLETIN.TXT")
+        write(board.bulletin, OLD_BULLETIN)
+        board.plant_link(board.vault, os.path.join(board.shared, "LINKED"))
+        for options in ([], ["--check"]):
+            result = expect_refused(ck, board, 70, f"CATDIR through a linked directory {options}")
+            ck.expect(b"LINKED is a symbolic link of nobody (uid 65534)" in result.err,
+                      f"the reason names the link: {result.err!r}")
+            ck.expect(SECRET not in result.out, "the secret reached the transcript")
+
+
+class WaitingWriter:
+    """A writer blocked in its open of the named pipe at `path` until a
+    reader opens the pipe."""
+
+    def __init__(self, path):
+        self.path = path
+        self.thread = threading.Thread(target=self.open_and_close, daemon=True)
+        self.thread.start()
+
+    def open_and_close(self):
+        os.close(os.open(self.path, os.O_WRONLY))
+
+    def waiting(self):
+        self.thread.join(timeout=0.2)
+        return self.thread.is_alive()
+
+    def release(self):
+        reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+        self.thread.join(timeout=5)
+        os.close(reader)
+
+
+def traced_run(listgen, args, cwd, log):
+    """Runs listgen under strace, which writes to `log` each file open with the
+    paths its descriptors stand for. A sanitized build looks for no leaks
+    there: the leak check cannot run under a tracer."""
+    command = ["strace", "-f", "-y", "-e", "trace=open,openat,openat2", "-o", log, listgen, *args]
+    env = clean_env()
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    try:
+        p = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    return p.returncode
+
+
+def opens_of(log, path):
+    """The lines of the strace `log` that open `path` for more than a look (not O_PATH)."""
+    with open(log, encoding="utf-8", errors="replace") as f:
+        return [line.strip() for line in f
+                if path in line and "O_PATH" not in line and "open" in line]
+
+
+def case_never_opened(listgen, ck):
+    require_root()
+    if shutil.which("strace") is None:
+        raise SkipCase("strace is not installed (tests/prerequisites.sh installs it)")
+    with TempDir() as work:
+        board = Board(listgen, work, catdir="SHARED/CATS.LST")
+        write(board.bulletin, OLD_BULLETIN)
+        fifo = os.path.join(board.vault, "fifo")
+        device = os.path.join(board.vault, "device")
+        os.mkfifo(fifo, 0o600)
+        os.mknod(device, 0o600 | stat.S_IFCHR, os.makedev(1, 3))  # /dev/null's numbers
+        writer = WaitingWriter(fifo)
+        try:
+            ck.require(writer.waiting(), "the writer did not wait for a reader")
+            for target in (fifo, device):
+                link = os.path.join(board.shared, "CATS.LST")
+                if os.path.lexists(link):
+                    os.unlink(link)
+                board.plant_link(target, link)
+                for options in ([], ["--check"]):
+                    what = f"CATDIR linked to {os.path.basename(target)} {options}"
+                    log = os.path.join(work, "trace.log")
+                    rc = traced_run(listgen, [*options, "LISTGEN.CFG"], work, log)
+                    ck.equal(rc, 70, f"{what}: exit status")
+                    ck.equal(opens_of(log, target), [], f"{what}: opened")
+                    ck.expect(writer.waiting(), f"{what}: the writer was let go")
+        finally:
+            writer.release()
+
+
+def case_readable_template(listgen, ck):
+    require_root()
+    with TempDir() as work:
+        os.chmod(work, 0o755)  # the way to the templates is open to all
+        templates = os.path.join(work, "templates")
+        os.mkdir(templates, 0o755)
+        template = os.path.join(templates, "CATS.LST")
+        write(template, cats_bytes(), mode=0o644)
+        config = os.path.join(templates, "LISTGEN.CFG")
+        write(config, cfg_bytes(catdir="SHARED/CATS.LST", output="BULLETIN.TXT"), mode=0o644)
+        board = Board(listgen, work, catdir="SHARED/CATS.LST", output="BULLETIN.TXT")
+        bulletin = os.path.join(work, "BULLETIN.TXT")
+        board.plant_link(template, os.path.join(board.shared, "CATS.LST"))
+        for options in ([], ["--check"]):
+            result = board.run(*options)
+            if check_exit(ck, result, 0, f"CATDIR linked to a template for all {options}"):
+                check_stderr_warnings(ck, result.err, "CATDIR linked to a template for all")
+        check_bulletin(ck, bulletin)
+        # Not for all, or not to be read as what steers or what is written.
+        refusals = [
+            ("a template only its group may read", lambda: os.chmod(template, 0o640),
+             lambda: os.chmod(template, 0o644), ["LISTGEN.CFG"]),
+            ("a template in a directory others may not search",
+             lambda: os.chmod(templates, 0o750), lambda: os.chmod(templates, 0o755),
+             ["LISTGEN.CFG"]),
+            ("the configuration file linked to one for all",
+             lambda: board.plant_link(config, os.path.join(board.shared, "LISTGEN.CFG")),
+             lambda: os.unlink(os.path.join(board.shared, "LISTGEN.CFG")), ["SHARED/LISTGEN.CFG"]),
+        ]
+        for what, change, undo, args in refusals:
+            change()
+            before = snapshot(board.work)
+            result = run_pipe(listgen, args, work)
+            check_exit(ck, result, 70, what)
+            check_stderr_failure(ck, result.err, what, 70)
+            ck.equal(snapshot(board.work), before, f"{what}: something changed")
+            undo()
+        board.plant_link(template, os.path.join(board.shared, "BULLETIN.TXT"))
+        write(os.path.join(work, "LISTGEN.CFG"), cfg_bytes(output="SHARED/BULLETIN.TXT"))
+        expect_refused(ck, board, 70, "OUTPUTFILE linked to a template for all")
+
+
+def case_parent_link(listgen, ck):
+    require_root()
+    with TempDir() as work:
+        os.chmod(work, 0o755)  # every user may look up the parent: the error names its owner
+        board = Board(listgen, work, output="SHARED/UP/BULLETIN.TXT")
+        board.plant_link("../", os.path.join(board.shared, "UP"))
+        result = expect_refused(ck, board, 70, "a link to its directory's parent")
+        ck.expect(b": shared/UP is a symbolic link of nobody (uid 65534) to shared/.., a directory "
+                  b"of root (uid 0); " in result.err, f"the reason names the parent: {result.err!r}")
 
 
 def case_case_twins(listgen, ck):
@@ -341,6 +498,10 @@ if __name__ == "__main__":
         "held-fifo": case_held_fifo,
         "sticky-sweep": case_sticky_sweep,
         "input-link": case_input_link,
+        "input-linked-directory": case_input_linked_directory,
+        "never-opened": case_never_opened,
+        "readable-template": case_readable_template,
+        "parent-link": case_parent_link,
         "case-twins": case_case_twins,
         "check-as-run": case_check_as_run,
     }))
