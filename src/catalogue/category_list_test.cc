@@ -148,7 +148,7 @@ TEST_F(CategoryListTest, EndsAndErrors) {
 }
 
 TEST_F(CategoryListTest, WarnsWhereLineFeedsOrUtf8LoseWhatTheListMeant) {
-  const std::string lf_hint = "convert it to CR LF with: sed -i 's/$/\\r/' 'CATDIR CATS.LST'";
+  const std::string lf_hint = "convert it to CR LF with: sed -i 's/\\r*$/\\r/' 'CATDIR CATS.LST'";
   const std::string iconv_hint =
       "which the bulletin shows as other letters; convert the list to code page 437 with: "
       "iconv -f UTF-8 -t CP437 'CATDIR CATS.LST' > 'CATDIR CATS.LST'.437 && "

@@ -16,6 +16,9 @@ Cases:
   quiet-boards    the example board, the fuzz corpus's boards and the benchmark's
                   generated boards write nothing to stderr; its shapes no warning
                   about a mistake
+  line-end-advice the command that the LF warnings suggest mends a file that
+                  mixes CR LF and LF lines: no CR doubled, and the board then runs
+                  silent
   help-version    exactly --help, -h and --version print to stdout, exit 0 and
                   touch no file; /?, -H and --help with a second word do not
   killed-run      a run killed while it waits to write its bulletin (a terminal
@@ -40,7 +43,7 @@ from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, RUN_TIMEOUT, SkipC
                      write)
 
 LF_HINT = ("its lines end in LF alone, so it reads as one single line; convert it to CR LF "
-           "with: sed -i 's/$/\\r/' {path}")
+           "with: sed -i 's/\\r*$/\\r/' {path}")
 WARN = "listgen: warning: "
 
 
@@ -228,7 +231,7 @@ BOARDS = [
     Board("category-list-lf-only-unquoted", 62,
           [WARN + "CATDIR CATS.LST: its lines end in LF alone, which ends no field, so its fields "
            "run on across the lines until the list ends inside a record; convert it to CR LF "
-           "with: sed -i 's/$/\\r/' CATS.LST",
+           "with: sed -i 's/\\r*$/\\r/' CATS.LST",
            "listgen: CATDIR CATS.LST: the file ends inside record 3, which has 1 of its 3 fields: "
            "error 62 (UNEXPECTED END OF FILE)"],
           cats=b"1,GAM,Games\n2,UTL,Utilities\n3,COM,Communications\n",
@@ -606,6 +609,33 @@ def case_good_board(listgen, ck):
         check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"))
 
 
+def case_line_end_advice(listgen, ck):
+    """The command that a warning about LF line ends suggests, run on the file
+    when it mixes CR LF and LF lines (as an editor that writes LF leaves it
+    after a few changes), gives each line one CR: none doubled, none missing,
+    and the board then runs without a word on stderr."""
+    marker = "convert it to CR LF with: "
+    for board_name, name, good in (
+            ("config-lf-only", "LISTGEN.CFG", cfg_lines(*GOOD_CFG)),
+            ("category-list-lf-only-unquoted", "CATS.LST", cats_bytes())):
+        board = next(b for b in BOARDS if b.name == board_name)
+        with TempDir() as work:
+            write_board(work, board)
+            said = [line.split(marker, 1)[1] for line in stderr_lines(ck, board.run(listgen, work).err,
+                                                                      board_name)
+                    if marker in line]
+            if not ck.equal(len(said), 1, f"{board_name}: warnings that suggest a command"):
+                continue
+            lines = good.split(b"\r\n")[:-1]
+            mixed = b"".join(line + (b"\n" if i % 2 else b"\r\n") for i, line in enumerate(lines))
+            write(os.path.join(work, name), mixed)
+            subprocess.run(["sh", "-c", said[0]], cwd=work, check=True, timeout=RUN_TIMEOUT)
+            ck.equal(read(os.path.join(work, name)), good, f"{board_name}: {said[0]} on a mixed file")
+            result = run_pipe(listgen, ["LISTGEN.CFG"], work)
+            check_exit(ck, result, 0, f"{board_name}: the mended board")
+            ck.equal(result.err, b"", f"{board_name}: stderr of the mended board")
+
+
 def case_help_version(listgen, ck):
     with TempDir() as work:
         write_board(work, Board("good", 0, []))
@@ -697,6 +727,7 @@ if __name__ == "__main__":
         "quiet-boards": case_quiet_boards,
         "unwritable-directory": case_unwritable_directory,
         "transcript-lost": case_transcript_lost,
+        "line-end-advice": case_line_end_advice,
         "help-version": case_help_version,
         "killed-run": case_killed_run,
     }))
