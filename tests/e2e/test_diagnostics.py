@@ -9,6 +9,9 @@ Cases:
   good-board      a good board writes nothing to stderr
   check           --check on the example board and on every board of the table: the
                   real run's transcript, stderr and exit status, and no file changed
+  strict          --strict on every board of the table: a run that warns keeps the old
+                  bulletin byte for byte and exits 3, with the same transcript and its
+                  warnings; any other run ends as it does without --strict
   unwritable-directory  a new bulletin in a directory that is not writable: the run and
                   --check name the directory, error 70
   transcript-lost standard output on a full device: the bulletin written, exit 0, a
@@ -484,6 +487,43 @@ def case_check(listgen, ck):
         ck.equal(runs[0], runs[1], f"{what}: --check and the real run (status, transcript, stderr)")
 
 
+def case_strict(listgen, ck):
+    """--strict on the good board and every board of the table. A run that
+    succeeds but warns keeps every file as it was, exits 3 and says why after
+    its warnings; its transcript is the one without --strict. Every other run
+    ends as it does without --strict."""
+    kept = ("listgen: --strict {kept}, OUTPUTFILE BULLETIN.TXT, because of the {count} above "
+            "about the run's inputs")
+    for board in [Board("good", 0, [])] + BOARDS:
+        with TempDir() as work:
+            write_board(work, board)
+            before = snapshot(work)
+            # A board moved away from the current directory has no bulletin there.
+            old_one = os.path.exists(os.path.join(work, "BULLETIN.TXT"))
+            result = run_pipe(listgen, ["--strict"] + board.args, work,
+                              env=clean_env(**board.env(os.path.realpath(work))))
+            what = f"{board.name} --strict"
+            held = board.rc == 0 and board.stderr
+            if not check_exit(ck, result, 3 if held else board.rc, what):
+                continue
+            expected = [line.format(work=os.path.realpath(work), pgm_ctr=shown_location(result.out))
+                        for line in board.stderr]
+            if held:
+                count = len(expected)
+                expected.append(kept.format(
+                    kept="kept the old bulletin" if old_one else "wrote no bulletin",
+                    count="warning" if count == 1 else f"{count} warnings"))
+            ck.equal(stderr_lines(ck, result.err, what), expected, f"{what}: stderr")
+            check_screen(ck, result, board, what)
+            after = snapshot(work)
+            if board.rc == 0 and not held:
+                check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"), board.categories,
+                               board.files)
+                before.pop("BULLETIN.TXT", None)
+                after.pop("BULLETIN.TXT")
+            ck.equal(after, before, f"{what}: the files of the board")
+
+
 def case_transcript_lost(listgen, ck):
     """Standard output on a full device: the bulletin is written, exit 0, and
     the error stream says that the transcript is incomplete; a reader that
@@ -725,6 +765,7 @@ if __name__ == "__main__":
         "good-board": case_good_board,
         "check": case_check,
         "quiet-boards": case_quiet_boards,
+        "strict": case_strict,
         "unwritable-directory": case_unwritable_directory,
         "transcript-lost": case_transcript_lost,
         "line-end-advice": case_line_end_advice,
