@@ -155,9 +155,20 @@ def same_file_boards():
 
 BOARDS = [
     # Likely mistakes: the run goes on, the warnings tell.
-    Board("config-with-bom", 0, [WARN + "LISTGEN.CFG: starts with a UTF-8 byte-order mark, which "
-                                 "hides the key of its first line; save it without the mark"],
+    Board("config-with-bom", 0, [WARN + "LISTGEN.CFG line 1: starts with a UTF-8 byte order "
+                                 "mark; save the file without the mark"],
           cfg=b"\xef\xbb\xbf; board\r\n" + cfg_lines(*GOOD_CFG)),
+    Board("config-with-bom-before-a-key", 53,
+          [WARN + "LISTGEN.CFG line 1: starts with a UTF-8 byte order mark, which hides the key "
+           "CATDIR, so the line sets nothing; save the file without the mark",
+           "listgen: CATDIR is empty: no CATDIR line in LISTGEN.CFG (a key must start its line)"],
+          cfg=b"\xef\xbb\xbf" + cfg_lines(*GOOD_CFG), screen=("entry", 1, "")),
+    Board("unknown-key", 53,
+          [WARN + 'LISTGEN.CFG line 2: "FILEDIR" sets nothing, as it is no key; the nearest key '
+           "is FMSDIR",
+           "listgen: FMSDIR is empty: no FMSDIR line in LISTGEN.CFG (a key must start its line)"],
+          cfg=cfg_lines("CATDIR CATS.LST", "FILEDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
+          screen=("entry", 2, "")),
     Board("key-after-blanks", 0, [WARN + 'LISTGEN.CFG line 4: "  WORKDIR ." sets nothing: a key '
                                   "must start its line, with no blank before it"],
           cfg=cfg_lines(*GOOD_CFG, "  WORKDIR .")),
