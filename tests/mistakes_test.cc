@@ -171,15 +171,18 @@ TEST(Mistakes, AFailureToReadNamesTheLineOrTheRecord) {
   };
   Case cases[] = {
       {"a record of two fields", TriedBoard(BoardConfiguration(), "1,UTL,U\r\n2,GAM\r\n"),
-       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields: "
+       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields; the "
+       "records first fall out of step on line 2, which holds only 2 fields of a record's 3: "
        "error 62 (UNEXPECTED END OF FILE)"},
       {"a last line of blanks", TriedBoard(BoardConfiguration(), "1,UTL,U\r\n   "),
-       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 0 of its 3 fields: "
-       "error 62 (UNEXPECTED END OF FILE)"},
+       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 0 of its 3 fields; the "
+       "records first fall out of step on line 2, which is blank, and a blank line reads as one "
+       "field: error 62 (UNEXPECTED END OF FILE)"},
       {"a field too long",
        TriedBoard(BoardConfiguration(), "1,UTL,U\r\n2,GAM,\"" + std::string(70000, 'x')),
-       "listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters: error 14 "
-       "(OUT OF VARIABLE SPACE)"},
+       "listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters; the "
+       "records first fall out of step on line 2, which opens a quote that is not closed: error "
+       "14 (OUT OF VARIABLE SPACE)"},
       {"a configuration line too long",
        TriedBoard(CrLfLines({"CATDIR CATS.LST", "WORKDIR " + std::string(70000, 'x')})),
        "listgen: BOARD.CFG: line 2 is longer than 65536 characters: error 14 (OUT OF VARIABLE "

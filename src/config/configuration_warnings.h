@@ -33,9 +33,6 @@ std::string_view NearMissKey(std::string_view word);
 /// plainly meant as no key, such as a path, a sentence's first word or REM.
 std::string_view MeantKey(std::string_view word);
 
-/// The UTF-8 byte order mark that some editors put at a file's start.
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 /// Warns when the configuration `line`, named by `where` ("B.CFG line 1"),
 /// starts with a byte order mark, and names the key it hides, if any.
 void WarnOfByteOrderMark(Diagnostics& diagnostics, const std::string& where, std::string_view line);

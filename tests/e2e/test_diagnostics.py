@@ -327,7 +327,9 @@ BOARDS = [
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE C:\\BULL.TXT"),
           screen=("error", 68, "DEVICE UNNAVAILABLE")),
     Board("record-of-two-fields", 62,
-          ["listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields: error 62 (UNEXPECTED END OF FILE)"],
+          ["listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields; "
+           "the records first fall out of step on line 2, which holds only 2 fields of a record's "
+           "3: error 62 (UNEXPECTED END OF FILE)"],
           cats=b'1,GAM,"Games"\r\n2,UTL\r\n', screen=("error", 62, "UNEXPECTED END OF FILE")),
     Board("too-many-categories", 9,
           ["listgen: CATDIR CATS.LST: more than 400 categories (the category table holds 400)"
@@ -375,11 +377,13 @@ BOARDS = [
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE /DEV/FULL"),
           screen=("error", 61, "DISK IS FULL"), written_only=True),
     Board("blank-last-line-in-category-list", 62,
-          ["listgen: CATDIR CATS.LST: the file ends inside record 5, which has 0 of its 3 fields: "
-           "error 62 (UNEXPECTED END OF FILE)"],
+          ["listgen: CATDIR CATS.LST: the file ends inside record 5, which has 0 of its 3 fields; "
+           "the records first fall out of step on line 5, which is blank, and a blank line reads "
+           "as one field: error 62 (UNEXPECTED END OF FILE)"],
           cats=cats_bytes() + b"   ", screen=("error", 62, "UNEXPECTED END OF FILE")),
     Board("category-field-too-long", 14,
-          ["listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters: "
+          ["listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters; the "
+           "records first fall out of step on line 2, which opens a quote that is not closed: "
            "error 14 (OUT OF VARIABLE SPACE)"],
           cats=b'1,GAM,"Games"\r\n2,UTL,"' + b"U" * 70000, screen=("error", 14, "OUT OF VARIABLE SPACE")),
 ] + same_file_boards()
