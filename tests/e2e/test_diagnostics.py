@@ -232,12 +232,13 @@ BOARDS = [
           [WARN + "FMSDIR FMS.LST: none of its lines matched a category code (12 lines, 6 "
            'skipped, 0 matched); the endings met most often: "GAM" (3 lines), "UTL" (2 lines), '
            '"BUS" (1 line)',
-           WARN + NEAR_MISS.format(category="1 (Games and Puzzles)", code="gam",
-                                   lines="3 lines end", first='line 1, ending in "GAM"'),
-           WARN + NEAR_MISS.format(category="2 (Utilities)", code="utl", lines="2 lines end",
-                                   first='line 7, ending in "UTL"'),
-           WARN + NEAR_MISS.format(category="4 (Business, Finance)", code="bus",
-                                   lines="1 line ends", first='line 11, ending in "BUS"')],
+           # One line for all the categories, as for a whole list in lower case.
+           WARN + "CATDIR CATS.LST: 3 categories have codes that no line of FMS.LST ends in, "
+           "but 6 lines end in them but for letter case or blanks (the first: line 1): category "
+           '1 (Games and Puzzles) "gam", 3 lines from line 1 ending in "GAM"; category 2 '
+           '(Utilities) "utl", 2 lines from line 7 ending in "UTL"; category 4 (Business, '
+           'Finance) "bus", 1 line from line 11 ending in "BUS"; make the codes and the line '
+           "endings agree byte for byte"],
           cats=cats_bytes([(d, c.lower(), t) for d, c, t in CATEGORIES]),
           categories=[(d, c.lower(), t) for d, c, t in CATEGORIES]),
     # Quoted descriptions take the LFs after them: the records come out right.
