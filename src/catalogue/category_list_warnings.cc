@@ -124,6 +124,7 @@ std::vector<std::vector<std::int64_t>> SharedCodes(const RunState& state) {
     if (slots.size() == 2) shared.push_back(&slots);
   }
   std::vector<std::vector<std::int64_t>> result;
+  result.reserve(shared.size());
   for (const auto* slots : shared) result.push_back(*slots);
   return result;
 }
