@@ -31,6 +31,9 @@ TEST(Strict, AWarningKeepsTheOldBulletinByteForByte) {
        kept + "2 warnings above about the run's inputs"},
       {"a warning of the host's file system", TriedBoard(), 3,
        kept + "warning above about the run's inputs"},
+      {"a warning, then one of the walk to the bulletin",
+       TriedBoard(BoardConfiguration({"WORK_DIR ."})), 3,
+       kept + "2 warnings above about the run's inputs"},
       {"no bulletin yet", TriedBoard(BoardConfiguration({"WORK_DIR ."})), 3,
        "listgen: --strict wrote no bulletin, OUTPUTFILE BULLETIN.TXT, because of the warning "
        "above about the run's inputs"},
@@ -42,7 +45,8 @@ TEST(Strict, AWarningKeepsTheOldBulletinByteForByte) {
            "characters): error 5 (ILLEGAL FUNCTION CALL)"},
   };
   cases[3].board.files.warnings = {"2 names in /srv match FMS.LST but for case"};
-  cases[4].board.files.Remove("BULLETIN.TXT");
+  cases[4].board.files.warnings_on_replacing = {"2 names in /srv match BULLETIN.TXT but for case"};
+  cases[5].board.files.Remove("BULLETIN.TXT");
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto before = c.board.Contents();

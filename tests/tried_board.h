@@ -22,7 +22,15 @@ class KeptErrors : public ErrorStream {
 class WarnedFiles : public MemoryFileSystem {
  public:
   std::vector<std::string> TakeWarnings() override { return warnings; }
+  /// Gives `warnings_on_replacing` too, from the first check of a file to
+  /// be replaced on, as a walk to the bulletin warns.
+  void CheckReplacing(const std::string& path) override {
+    warnings.insert(warnings.end(), warnings_on_replacing.begin(), warnings_on_replacing.end());
+    warnings_on_replacing.clear();
+    MemoryFileSystem::CheckReplacing(path);
+  }
   std::vector<std::string> warnings;
+  std::vector<std::string> warnings_on_replacing;
 };
 
 /// A board in memory: BOARD.CFG, CATS.LST, FMS.LST and an old BULLETIN.TXT.

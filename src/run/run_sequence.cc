@@ -40,15 +40,21 @@ void WorkOn(RunState& state, SettingKey key) {
   WorkOn(state, std::string(KeyName(key)), state.settings[key]);
 }
 
-/// Under "--strict", when `hold` is given, just before the bulletin: when
-/// the run has warned about its inputs, the rest of the run is a dry run,
-/// so the old bulletin stays as it is. The host's warnings so far count as
-/// well, and are taken now. True when it holds the bulletin back.
-bool HoldBackTheBulletin(RunState& state, DryRunFileSystem* hold) {
-  if (hold == nullptr) return false;
+/// Adds what the host's file system has warned of so far to the run's
+/// warnings.
+void TakeHostWarnings(RunState& state) {
   for (std::string& warning : state.files.TakeWarnings()) {
     state.diagnostics.Warn(std::move(warning));
   }
+}
+
+/// Under "--strict", when `hold` is given, just before the bulletin: when
+/// the run has warned about its inputs, the rest of the run is a dry run,
+/// so the old bulletin stays as it is. The host's warnings so far count as
+/// well. True when it holds the bulletin back.
+bool HoldBackTheBulletin(RunState& state, DryRunFileSystem* hold) {
+  if (hold == nullptr) return false;
+  TakeHostWarnings(state);
   if (state.diagnostics.warning_count() == 0) return false;
   hold->MakeDry();
   return true;
@@ -58,8 +64,10 @@ bool HoldBackTheBulletin(RunState& state, DryRunFileSystem* hold) {
 /// stream says it.
 std::string KeptByStrict(RunState& state) {
   const Settings& settings = state.settings;
-  const std::size_t count = state.diagnostics.warning_count();
   const bool old_one = state.files.Locate(settings.OUTPUTFILE).identity.has_value();
+  // The walks to the bulletin may have warned since: the count holds them.
+  TakeHostWarnings(state);
+  const std::size_t count = state.diagnostics.warning_count();
   return std::string(old_one ? "--strict kept the old bulletin, "
                              : "--strict wrote no bulletin, ") +
          SettingLabel(settings, SettingKey::kOutputFile) + ", because of the " +
@@ -127,9 +135,7 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
     const int result = ErrorTrap(
         console, [&] { return RunPhases(state, hold); },
         [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
-    for (std::string& warning : state.files.TakeWarnings()) {
-      state.diagnostics.Warn(std::move(warning));
-    }
+    TakeHostWarnings(state);
     error_lines = state.diagnostics.Lines();
     lines_complete = true;
     return result;
