@@ -7,7 +7,6 @@
 #include "foundation/console.h"
 #include "foundation/failure.h"
 #include "foundation/number_text.h"
-#include "foundation/printable.h"
 #include "model/unchanged_input.h"
 
 namespace listgen {

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "catalogue/listing_line.h"
 #include "config/line_end_warnings.h"
 #include "foundation/error_table.h"
 #include "foundation/printable.h"
@@ -12,7 +13,6 @@
 namespace listgen {
 namespace {
 
-constexpr std::size_t kCodeLength = 3;
 /// The codes a warning names before it only counts the rest.
 constexpr std::size_t kCodesNamed = 5;
 
@@ -118,7 +118,8 @@ std::vector<std::vector<std::int64_t>> SharedCodes(const RunState& state) {
   const std::int64_t last = std::min(state.CategoryCount, CategoryTable::kLastSlot);
   for (std::int64_t slot = 1; slot <= last; ++slot) {
     const std::string& code = state.table[slot].CategoryCode;
-    if (code.size() != kCodeLength) continue;  // a warning of its own tells of these
+    // Codes of another length never match a line's ending: a warning of their own tells.
+    if (code.size() != kListingEndingLength) continue;
     std::vector<std::int64_t>& slots = slots_of[code];
     slots.push_back(slot);
     if (slots.size() == 2) shared.push_back(&slots);
