@@ -53,9 +53,8 @@
 namespace {
 
 constexpr int kSlots = 400;
-constexpr int kDuplicateCodes = 6;  // slots that reuse the code of an earlier slot
-constexpr int kEmptyCodes = 5;      // codes no listing line carries (no bulletin row)
-constexpr int kUnknownCodes = 8;    // codes that appear in the listing but in no slot
+constexpr int kEmptyCodes = 5;    // codes no listing line carries (no bulletin row)
+constexpr int kUnknownCodes = 8;  // codes that appear in the listing but in no slot
 constexpr std::uint64_t kMaxFiles = 99999;
 constexpr std::uint64_t kMaxBytes = 999999999;
 constexpr std::size_t kOutBuffer = 1 << 20;
@@ -177,24 +176,13 @@ Board MakeBoard(Rng& rng) {
     }
   };
 
-  // Slots that share a code with an earlier slot (never slot 1).
-  std::vector<int> duplicates;
-  while (static_cast<int>(duplicates.size()) < kDuplicateCodes) {
-    const int slot = 2 + static_cast<int>(rng.Below(kSlots - 1));
-    if (std::find(duplicates.begin(), duplicates.end(), slot) == duplicates.end())
-      duplicates.push_back(slot);
-  }
-
+  // Every slot has a code of its own: a code given to two slots counts its
+  // files twice, a mistake listgen warns of (the shape shared-codes has it).
   for (int i = 1; i <= kSlots; ++i) {
     Slot slot;
     slot.dir = std::to_string(i);
-    const bool shares = std::find(duplicates.begin(), duplicates.end(), i) != duplicates.end();
-    if (shares) {
-      slot.code = board.slots[rng.Below(static_cast<std::uint32_t>(board.slots.size()))].code;
-    } else {
-      board.codes.push_back(Code{fresh_code()});
-      slot.code = board.codes.size() - 1;
-    }
+    board.codes.push_back(Code{fresh_code()});
+    slot.code = board.codes.size() - 1;
     std::string description(Pick(rng, kAreas));
     description += " - ";
     description += Pick(rng, kTopics);

@@ -162,7 +162,8 @@ TEST(LiveScreen, TheErrorStreamFollowsTheCompleteScreen) {
   const auto& [line, shown] = run.errors.lines.front();
   EXPECT_EQ(line,
             "listgen: CATDIR CATS.LST: the file ends inside record 1, which has 2 of its 3 "
-            "fields: error 62 (UNEXPECTED END OF FILE)");
+            "fields; the records first fall out of step on line 1, which holds only 2 fields of "
+            "a record's 3: error 62 (UNEXPECTED END OF FILE)");
   EXPECT_TRUE(EndsWith(shown, " ERROR 62, UNEXPECTED END OF FILE \n" + std::string(18, ' ') +
                                   " Please double check your settings and rerun...\n"))
       << shown;

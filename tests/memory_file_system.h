@@ -27,6 +27,8 @@ class MemoryFileSystem : public FileSystem {
   /// a `regular` one also tells its size and reads at offsets.
   void Add(const std::string& path, std::string_view bytes, std::size_t chunk = SIZE_MAX,
            bool regular = false);
+  /// Removes the file `path`, if there is one.
+  void Remove(const std::string& path) { files_.erase(path); }
   /// The bytes of `path`, or nullopt when there is no such file.
   std::optional<std::string> Contents(const std::string& path) const;
 

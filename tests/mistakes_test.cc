@@ -4,68 +4,21 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
+#include "reference_scan.h"
+#include "tried_board.h"
 
 namespace listgen {
 namespace {
 
 using testing::BoardConfiguration;
 using testing::CrLfLines;
-using testing::MemoryFileSystem;
+using testing::TriedBoard;
 using testing::TrimmedRow;
-
-/// Keeps the error stream's lines.
-class KeptErrors : public ErrorStream {
- public:
-  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
-/// Files in memory, and what the host's file system says of them at the
-/// end of each run, as it warns of names that match without regard to case.
-class WarnedFiles : public MemoryFileSystem {
- public:
-  std::vector<std::string> TakeWarnings() override { return warnings; }
-  std::vector<std::string> warnings;
-};
-
-/// A board in memory: BOARD.CFG, CATS.LST, FMS.LST and an old BULLETIN.TXT.
-struct TriedBoard {
-  explicit TriedBoard(const std::string& config = BoardConfiguration(),
-                      const std::string& categories = "1,UTL,Utilities\r\n",
-                      const std::string& listing = testing::ListingLines("UTL", 3, 3000)) {
-    files.Add("BOARD.CFG", config);
-    files.Add("CATS.LST", categories);
-    files.Add("FMS.LST", listing);
-    files.Add("BULLETIN.TXT", kOldBulletin);
-  }
-
-  /// Runs with the command tail `arguments`; the exit status.
-  int Run(const std::vector<std::string>& arguments = {"BOARD.CFG"}) {
-    std::vector<std::string> command_line{"listgen"};
-    command_line.insert(command_line.end(), arguments.begin(), arguments.end());
-    errors.lines.clear();
-    console = Console();
-    return RunListgen(command_line, Platform{console, files, clock, &errors});
-  }
-
-  std::map<std::string, std::string> Contents() const {
-    std::map<std::string, std::string> contents;
-    for (const char* name : {"BOARD.CFG", "CATS.LST", "FMS.LST", "BULLETIN.TXT"}) {
-      contents[name] = files.Contents(name).value_or("(none)");
-    }
-    return contents;
-  }
-
-  static constexpr char kOldBulletin[] = "the last good bulletin\r\n";
-  WarnedFiles files;
-  testing::FixedClock clock;
-  Console console;
-  KeptErrors errors;
-};
 
 TEST(Mistakes, ABulletinThatIsAnInputEndsTheRunBeforeAnythingIsWritten) {
   struct Case {
@@ -164,15 +117,18 @@ TEST(Mistakes, AFailureToReadNamesTheLineOrTheRecord) {
   };
   Case cases[] = {
       {"a record of two fields", TriedBoard(BoardConfiguration(), "1,UTL,U\r\n2,GAM\r\n"),
-       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields: "
+       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields; the "
+       "records first fall out of step on line 2, which holds only 2 fields of a record's 3: "
        "error 62 (UNEXPECTED END OF FILE)"},
       {"a last line of blanks", TriedBoard(BoardConfiguration(), "1,UTL,U\r\n   "),
-       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 0 of its 3 fields: "
-       "error 62 (UNEXPECTED END OF FILE)"},
+       "listgen: CATDIR CATS.LST: the file ends inside record 2, which has 0 of its 3 fields; the "
+       "records first fall out of step on line 2, which is blank, and a blank line reads as one "
+       "field: error 62 (UNEXPECTED END OF FILE)"},
       {"a field too long",
        TriedBoard(BoardConfiguration(), "1,UTL,U\r\n2,GAM,\"" + std::string(70000, 'x')),
-       "listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters: error 14 "
-       "(OUT OF VARIABLE SPACE)"},
+       "listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters; the "
+       "records first fall out of step on line 2, which opens a quote that is not closed: error "
+       "14 (OUT OF VARIABLE SPACE)"},
       {"a configuration line too long",
        TriedBoard(CrLfLines({"CATDIR CATS.LST", "WORKDIR " + std::string(70000, 'x')})),
        "listgen: BOARD.CFG: line 2 is longer than 65536 characters: error 14 (OUT OF VARIABLE "
@@ -183,6 +139,230 @@ TEST(Mistakes, AFailureToReadNamesTheLineOrTheRecord) {
     c.board.Run();
     ASSERT_FALSE(c.board.errors.lines.empty());
     EXPECT_EQ(c.board.errors.lines.back(), c.line);
+  }
+}
+
+/// A category as the list gives it.
+struct ListedCategory {
+  std::string dir_number, code, description;
+};
+
+/// The categories of the good board, the last without files.
+const std::vector<ListedCategory> kGoodCategories = {
+    {"1", "GAM", "Games and Puzzles"},   {"2", "UTL", "Utilities"},
+    {"3", "COM", "Communications"},      {"4", "BUS", "Business, Finance"},
+    {"5", "GRA", "Graphics and Paint"},  {"6", "EDU", "Education"},
+    {"7", "PRG", "Programming Tools"},   {"8", "SND", "Sound and Music"},
+    {"9", "TXT", "Text Files and Docs"}, {"10", "WIN", "Windows Programs"},
+    {"11", "HAM", "Amateur Radio"},      {"12", "BBS", "BBS Doors"},
+};
+
+/// The lines of a category list with one record a line, its descriptions
+/// quoted, each line without its line end.
+std::vector<std::string> CategoryLines(const std::vector<ListedCategory>& categories) {
+  std::vector<std::string> lines;
+  for (const ListedCategory& c : categories) {
+    lines.push_back(c.dir_number + "," + c.code + ",\"" + c.description + "\"");
+  }
+  return lines;
+}
+
+/// A listing as a board keeps it: a header, blank lines between the areas,
+/// and description lines that continue a file's and end in ".". Every
+/// category but the last has files, one of them a file of 9 digits.
+std::string GoodListing() {
+  std::string listing = "==== Files on the Example Board ====\r\n\r\n";
+  for (int slot = 0; slot + 1 < static_cast<int>(kGoodCategories.size()); ++slot) {
+    const std::string& code = kGoodCategories[static_cast<std::size_t>(slot)].code;
+    for (int file = 0; file <= slot % 4; ++file) {
+      const double size = slot == 3 && file == 1 ? 123456789.0 : 1000.0 * (slot + 1) + 37.0 * file;
+      listing += testing::ListingLine(code + std::to_string(file) + ".ZIP", size, code) + "\r\n";
+      if (file == 0) listing += std::string(31, ' ') + "| and a second line of its text.\r\n";
+    }
+    listing += "\r\n";
+  }
+  return listing;
+}
+
+/// One row of the bulletin, as the board's callers read it.
+struct BulletinRow {
+  std::string dir_number, description;
+  double files = 0, bytes = 0;
+  bool operator==(const BulletinRow&) const = default;
+};
+
+/// What the bulletin says: its Total Files and its rows.
+struct BulletinFigures {
+  double total_files = -1;
+  std::vector<BulletinRow> rows;
+  bool operator==(const BulletinFigures&) const = default;
+};
+
+double Figure(std::string text) {
+  std::erase(text, ',');
+  return std::stod(text);
+}
+
+/// The figures a bulletin's bytes hold.
+BulletinFigures FiguresIn(const std::string& bulletin) {
+  static const std::regex kRow(
+      R"(\{CA +([^{]*)\{CD\)\{CE (.*?)\{C8\.*\{CB([0-9,]+)\{C8\.*\{CD([0-9,]+)\{C9 )");
+  static const std::regex kTotal(R"(Total Files: +([0-9]+))");
+  BulletinFigures figures;
+  std::smatch match;
+  if (std::regex_search(bulletin, match, kTotal)) figures.total_files = Figure(match[1]);
+  for (auto it = std::sregex_iterator(bulletin.begin(), bulletin.end(), kRow);
+       it != std::sregex_iterator(); ++it) {
+    figures.rows.push_back({(*it)[1], (*it)[2], Figure((*it)[3]), Figure((*it)[4])});
+  }
+  return figures;
+}
+
+/// The figures the specified rules give for `categories`, read from the
+/// list in order, and `listing`: the plain scan, slot by slot.
+BulletinFigures FiguresByTheRules(const std::vector<ListedCategory>& categories,
+                                  const std::string& listing) {
+  CategoryTable table;
+  const auto count = static_cast<std::int64_t>(categories.size());
+  for (std::int64_t slot = 1; slot <= count; ++slot) {
+    const ListedCategory& listed = categories[static_cast<std::size_t>(slot - 1)];
+    table[slot].CategoryCode = listed.code;
+  }
+  const testing::ReferenceScan scan = testing::ScanSlotBySlot(listing, table, count);
+  BulletinFigures figures;
+  figures.total_files = scan.total_files;
+  for (std::int64_t slot = 1; slot <= count; ++slot) {
+    if (table[slot].FileCount == 0) continue;
+    const ListedCategory& listed = categories[static_cast<std::size_t>(slot - 1)];
+    figures.rows.push_back(
+        {listed.dir_number, listed.description, table[slot].FileCount, table[slot].ByteTotal});
+  }
+  return figures;
+}
+
+/// `lines` with the location of an error shown by it written as "n": a
+/// location is the same on every run, but not from one build to the next.
+std::vector<std::string> WithoutLocations(std::vector<std::string> lines) {
+  static const std::regex kLocation("AT PGM-CTR [0-9]+");
+  for (std::string& line : lines) line = std::regex_replace(line, kLocation, "AT PGM-CTR n");
+  return lines;
+}
+
+TEST(Mistakes, EachMistakeIsNamedAndTheFiguresAreThoseOfTheRules) {
+  const std::string w = "listgen: warning: ";
+  const std::vector<std::string> good_lines = CategoryLines(kGoodCategories);
+  const std::string good_list = CrLfLines(good_lines);
+  const std::string good_listing = GoodListing();
+  auto list_with = [&](std::size_t line, const std::string& text, bool instead) {
+    std::vector<std::string> lines = good_lines;
+    if (instead) {
+      lines[line - 1] = text;
+    } else {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line - 1), text);
+    }
+    return CrLfLines(lines);
+  };
+  std::vector<ListedCategory> shared = kGoodCategories;
+  shared.push_back({"13", "UTL", "More Utilities"});
+  std::vector<ListedCategory> lower_case = kGoodCategories;
+  for (ListedCategory& c : lower_case) {
+    for (char& letter : c.code) letter = static_cast<char>(letter - 'A' + 'a');
+  }
+  struct Mistake {
+    const char* what;
+    std::string config;
+    std::string list;
+    std::vector<ListedCategory> read_as;  // the list as the rules read it, for a written bulletin
+    std::string listing;
+    int status;
+    std::vector<std::string> errors;  // the whole error stream
+  };
+  // clang-format off
+  const Mistake mistakes[] = {
+      {"a good board", BoardConfiguration(), good_list, kGoodCategories, good_listing, 0, {}},
+      {"a byte order mark before the configuration's first key",
+       "\xEF\xBB\xBF" + BoardConfiguration(), good_list, {}, good_listing, 53,
+       {w + "BOARD.CFG line 1: starts with a UTF-8 byte order mark, which hides the key CATDIR, "
+            "so the line sets nothing; save the file without the mark",
+        "listgen: CATDIR is empty: no CATDIR line in BOARD.CFG (a key must start its line)"}},
+      {"FILEDIR typed for FMSDIR",
+       CrLfLines({"CATDIR CATS.LST", "FILEDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"}), good_list, {},
+       good_listing, 53,
+       {w + "BOARD.CFG line 2: \"FILEDIR\" sets nothing, as it is no key; the nearest key is "
+            "FMSDIR",
+        "listgen: FMSDIR is empty: no FMSDIR line in BOARD.CFG (a key must start its line)"}},
+      {"a byte order mark at the category list's start", BoardConfiguration(),
+       "\xEF\xBB\xBF" + good_list, {}, good_listing, 15,
+       {w + "CATDIR CATS.LST: line 1 starts with a UTF-8 byte order mark, which becomes part of "
+            "the first directory number; save the file without the mark",
+        "listgen: category 1 (Games and Puzzles): directory number \"\u2229\u2557\u25101\" is "
+        "longer than 3 characters (CATDIR CATS.LST: the file starts with a UTF-8 byte order "
+        "mark; remove it): error 15 (AT PGM-CTR n)"}},
+      {"one code given to two categories", BoardConfiguration(), CrLfLines(CategoryLines(shared)),
+       shared, good_listing, 0,
+       {w + "CATDIR CATS.LST: 1 code is given to more than one category (the first again: line "
+            "13): \"UTL\" to category 2 (Utilities) and category 13 (More Utilities); each of "
+            "these categories counts the code's files, so Total Files counts them more than once"}},
+      {"an empty line at line 11 of the category list", BoardConfiguration(),
+       list_with(11, "", false), {}, good_listing, 62,
+       {"listgen: CATDIR CATS.LST: the file ends inside record 13, which has 1 of its 3 fields; "
+        "the records first fall out of step on line 11, which is blank, and a blank line reads "
+        "as one field: error 62 (UNEXPECTED END OF FILE)"}},
+      {"an unclosed quote on line 7", BoardConfiguration(),
+       list_with(7, "7,PRG,\"Programming Tools", true), {}, good_listing, 62,
+       {"listgen: CATDIR CATS.LST: the file ends inside record 12, which has 1 of its 3 fields; "
+        "the records first fall out of step on line 7, which opens a quote that only line 8 "
+        "closes: error 62 (UNEXPECTED END OF FILE)"}},
+      {"a description with a comma but no quotes", BoardConfiguration(),
+       list_with(4, "4,BUS,Business, Finance", true), {}, good_listing, 62,
+       {"listgen: CATDIR CATS.LST: the file ends inside record 13, which has 1 of its 3 fields; "
+        "the records first fall out of step on line 4, which holds 4 fields, not 3 (a "
+        "description that holds a comma needs quotes): error 62 (UNEXPECTED END OF FILE)"}},
+      {"CATDIR and FMSDIR swapped",
+       CrLfLines({"CATDIR FMS.LST", "FMSDIR CATS.LST", "OUTPUTFILE BULLETIN.TXT"}), good_list, {},
+       good_listing, 62,
+       {w + "CATDIR FMS.LST: 26 lines look like lines of an FMS listing, with a size in columns "
+            "13 to 21 and a code at the end (the first: line 3); CATDIR and FMSDIR may be "
+            "swapped in BOARD.CFG",
+        "listgen: CATDIR FMS.LST: the file ends inside record 17, which has 2 of its 3 fields: "
+        "error 62 (UNEXPECTED END OF FILE)"}},
+      {"the whole code list in lower case", BoardConfiguration(),
+       CrLfLines(CategoryLines(lower_case)), lower_case, good_listing, 0,
+       {w + "FMSDIR FMS.LST: none of its lines matched a category code (50 lines, 11 skipped, 0 "
+            "matched); the endings met most often: \"\" (12 lines), \"BUS\" (4 lines), \"SND\" "
+            "(4 lines), \"COM\" (3 lines), \"HAM\" (3 lines)",
+        w + "CATDIR CATS.LST: 11 categories have codes that no line of FMS.LST ends in, but 26 "
+            "lines end in them but for letter case or blanks (the first: line 3): category 1 "
+            "(Games and Puzzles) \"gam\", 1 line from line 3 ending in \"GAM\"; category 2 "
+            "(Utilities) \"utl\", 2 lines from line 6 ending in \"UTL\"; category 3 "
+            "(Communications) \"com\", 3 lines from line 10 ending in \"COM\"; category 4 "
+            "(Business, Finance) \"bus\", 4 lines from line 15 ending in \"BUS\"; category 5 "
+            "(Graphics and Paint) \"gra\", 1 line from line 21 ending in \"GRA\"; and 6 more "
+            "categories; make the codes and the line endings agree byte for byte"}},
+      {"an empty category list", BoardConfiguration(), "", {}, good_listing, 0,
+       {w + "CATDIR CATS.LST: holds no category, so the bulletin lists none", w + "FMSDIR FMS.LST: none of its lines matched a category code (50 lines, 11 skipped, 0 "
+            "matched); the endings met most often: \"\" (12 lines), \"BUS\" (4 lines), \"SND\" "
+            "(4 lines), \"COM\" (3 lines), \"HAM\" (3 lines)"}},
+      {"an empty listing", BoardConfiguration(), good_list, kGoodCategories, "", 0,
+       {w + "FMSDIR FMS.LST: is empty (0 bytes), so the bulletin lists no file"}},
+      // The listing's lines: LF ends inside a CR LF listing, blanks after a
+      // code or another case on some lines, a digit in column 22, commas in
+      // a size, a byte order mark at the listing's start. Their rows come
+      // with the checks in the scan, on the branch that adds them.
+  };
+  // clang-format on
+  for (const Mistake& m : mistakes) {
+    SCOPED_TRACE(m.what);
+    TriedBoard board(m.config, m.list, m.listing);
+    const auto before = board.Contents();
+    EXPECT_EQ(board.Run(), m.status);
+    EXPECT_EQ(WithoutLocations(board.errors.lines), m.errors);
+    if (m.status != 0) {
+      EXPECT_EQ(board.Contents(), before) << "the old bulletin stays, byte for byte";
+      continue;
+    }
+    EXPECT_EQ(FiguresIn(board.files.Contents("BULLETIN.TXT").value_or("")),
+              FiguresByTheRules(m.read_as, m.listing));
   }
 }
 

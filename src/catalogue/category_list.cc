@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "config/line_end_warnings.h"
+#include "catalogue/category_list_warnings.h"
 #include "foundation/console.h"
 #include "foundation/failure.h"
 #include "foundation/number_text.h"
-#include "foundation/printable.h"
 #include "model/unchanged_input.h"
 
 namespace listgen {
@@ -15,65 +14,104 @@ namespace {
 
 constexpr int kQuote = '"';
 
-/// After the closing quote: blanks go, then a comma or a line end is taken.
-void EndQuotedField(TextReader& reader) {
-  for (int next = reader.Peek(); next == ' ' || next == '\t' || next == kLineFeed;
-       next = reader.Peek()) {
-    reader.Skip();
-  }
-  if (reader.Peek() == ',') {
-    reader.Skip();
-  } else if (reader.Peek() == kCarriageReturn) {
-    reader.SkipLineBreak();
-  }
-}
-
-std::string ReadQuotedField(TextReader& reader) {
-  std::string field;
-  reader.Skip();  // the opening quote
-  reader.AppendUntil(field, [](int c) { return c == kQuote; });
-  if (reader.Peek() == kQuote) {
-    reader.Skip();
-    EndQuotedField(reader);
-  }
-  return field;
-}
-
-std::string ReadPlainField(TextReader& reader) {
-  std::string field;
-  for (;;) {
-    reader.AppendUntil(field, [](int c) {
-      return c == ',' || c == kCarriageReturn || c == kEndOfFileMark || c == '\t' || c == kLineFeed;
-    });
-    const int next = reader.Peek();
-    if (next < 0 || next == kEndOfFileMark) break;
-    if (next == kCarriageReturn) {
-      reader.SkipLineBreak();
-      break;
-    }
-    reader.Skip();
-    if (next == ',') break;  // a tab or an LF is left out of the field
-  }
-  return field;
-}
-
 }  // namespace
 
+void FieldReader::TakeLineBreak() {
+  reader_.SkipLineBreak();
+  ++line_;
+  at_line_start_ = true;
+}
+
+void FieldReader::EndQuoted() {
+  for (int next = reader_.Peek(); next == ' ' || next == '\t' || next == kLineFeed;
+       next = reader_.Peek()) {
+    reader_.Skip();
+  }
+  at_line_start_ = reader_.Peek() == kCarriageReturn;
+  if (reader_.Peek() == ',') {
+    reader_.Skip();
+  } else if (at_line_start_) {
+    TakeLineBreak();
+  }
+}
+
+std::string FieldReader::ReadQuoted(FieldPlace& place) {
+  std::string field;
+  place.quoted = true;
+  reader_.Skip();  // the opening quote
+  reader_.AppendUntil(field, [](int c) { return c == kQuote; });
+  line_ += static_cast<std::uint64_t>(std::count(field.begin(), field.end(), kCarriageReturn));
+  at_line_start_ = false;
+  if (reader_.Peek() == kQuote) {
+    place.quote_end = line_;
+    reader_.Skip();
+    EndQuoted();
+  }
+  return field;
+}
+
+std::string FieldReader::ReadPlain() {
+  std::string field;
+  for (;;) {
+    reader_.AppendUntil(field, [](int c) {
+      return c == ',' || c == kCarriageReturn || c == kEndOfFileMark || c == '\t' || c == kLineFeed;
+    });
+    const int next = reader_.Peek();
+    if (next < 0 || next == kEndOfFileMark) break;
+    if (next == kCarriageReturn) {
+      TakeLineBreak();
+      break;
+    }
+    reader_.Skip();
+    if (next == ',') {
+      at_line_start_ = false;
+      break;
+    }
+    // a tab or an LF is left out of the field
+  }
+  return field;
+}
+
+std::string FieldReader::Read(FieldPlace& place) {
+  place = FieldPlace{.line = line_, .starts_line = at_line_start_};
+  bool blanks = false;
+  for (; reader_.Peek() == ' '; blanks = true) reader_.Skip();
+  if (reader_.AtEndOfData()) {
+    place.blank_line = place.starts_line && blanks;
+    Raise(kInputPastEnd);
+  }
+  if (reader_.Peek() == kQuote) return ReadQuoted(place);
+  std::string field = ReadPlain();
+  // Blanks up to a line end or the end of the data: the line held nothing else.
+  place.blank_line =
+      place.starts_line && field.find_first_not_of(' ') == std::string::npos && at_line_start_;
+  return field;
+}
+
 std::string ReadField(TextReader& reader) {
-  while (reader.Peek() == ' ') reader.Skip();
-  if (reader.AtEndOfData()) Raise(kInputPastEnd);
-  return reader.Peek() == kQuote ? ReadQuotedField(reader) : ReadPlainField(reader);
+  FieldPlace place;
+  return FieldReader(reader).Read(place);
 }
 
 namespace {
 
-/// Reads every record of the list into the table.
-void ReadRecords(RunState& state, TextReader& reader) {
+/// Reads every record of the list into the table, and notes in `layout`
+/// where each field stood.
+void ReadRecords(RunState& state, TextReader& reader, ListLayout& layout) {
   Subject& subject = state.diagnostics.subject;
+  FieldReader fields(reader);
   // The field being read, for a failure to name.
   auto field = [&](int number) {
     subject.field = number;
-    return ReadField(reader);
+    FieldPlace place;
+    try {
+      std::string text = fields.Read(place);
+      layout.Add(place, text, number);
+      return text;
+    } catch (const Failure&) {
+      layout.AddUnread(place, number);
+      throw;
+    }
   };
   while (!reader.AtEndOfData()) {
     subject.record = ++state.CategoryCount;
@@ -89,80 +127,24 @@ void ReadRecords(RunState& state, TextReader& reader) {
   subject.record = 0;
 }
 
-/// Warns about a list saved with LF line ends where that loses records: its
-/// reading failed, or it gave fewer records than it has lines. A list whose
-/// quoted descriptions take the LFs with them reads right and gets no word.
-void WarnOfLineFeeds(RunState& state, const LineEnds& line_ends, std::uint64_t lines, bool failed) {
-  if (!line_ends.LineFeedsOnly()) return;
-  const auto records = static_cast<std::uint64_t>(state.CategoryCount);
-  if (!failed && records >= lines) return;
-  const std::string what = SettingLabel(state.settings, SettingKey::kCatDir);
-  std::string effect = "until the list ends inside a record";
-  if (!failed) {
-    effect.assign("(").append(std::to_string(records)).append(" records from ");
-    effect.append(std::to_string(lines)).append(" lines)");
-  }
-  state.diagnostics.Warn(
-      what +
-      ": its lines end in LF alone, which ends no field, so its fields run on "
-      "across the lines " +
-      effect + "; convert it to CR LF with: " + CrLfCommand(what, state.input->HostPath()));
-}
-
-/// True when `text` holds a UTF-8 sequence of three bytes or more, or one
-/// of two bytes for a Latin letter or sign (U+00A0 to U+017F, "é" C3 A9):
-/// text saved as UTF-8, not in code page 437. Other pairs are left out, as
-/// code page 437 box drawing makes them too ("═╗" is CD BB).
-bool HoldsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t length = Utf8SequenceAt(text.substr(i));
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const bool latin = length == 2 && byte(i) <= 0xC5 && (byte(i) > 0xC2 || byte(i + 1) >= 0xA0);
-    if (length >= 3 || latin) return true;
-  }
-  return false;
-}
-
-/// Warns once when descriptions hold UTF-8, which the bulletin shows as
-/// other letters, and says how to convert the list.
-void WarnOfUtf8Descriptions(RunState& state) {
-  std::int64_t count = 0;
-  std::int64_t first = 0;
-  const std::int64_t last = std::min(state.CategoryCount, CategoryTable::kLastSlot);
-  for (std::int64_t slot = 1; slot <= last; ++slot) {
-    if (!HoldsUtf8(state.table[slot].Description)) continue;
-    if (count++ == 0) first = slot;
-  }
-  if (count == 0) return;
-  const std::string what = SettingLabel(state.settings, SettingKey::kCatDir);
-  const std::string host_path = state.input->HostPath();
-  const std::string path = ShellQuoted(host_path.empty() ? what : PrintableHostText(host_path));
-  state.diagnostics.Warn(
-      what + ": " + std::to_string(count) +
-      (count == 1 ? " description holds" : " descriptions hold") + " UTF-8 (the first: category " +
-      std::to_string(first) + ", \"" + Printable(state.table[first].Description) +
-      "\"), which the bulletin shows as other letters; convert the list to code page 437 "
-      "with: iconv -f UTF-8 -t CP437 " +
-      path + " > " + path + ".437 && mv " + path + ".437 " + path);
-}
-
 }  // namespace
 
 void ReadCategoryList(RunState& state) {
-  // What the reading that counted met of line ends, however it ended.
-  LineEnds line_ends;
-  std::uint64_t lines = 0;
+  // What the reading that counted met of line ends and fields, however it
+  // ended.
+  ListReading reading;
   try {
     ReadUnchanged(state, state.settings.CATDIR, ReadAs::kBoardInput, [&](InputFile& file) {
       state.table.Clear();
       state.CategoryCount = 0;
+      reading = ListReading();
       TextReader reader(file);
       auto keep_line_ends = [&] {
-        line_ends = reader.line_ends();
-        lines = reader.lines_by_line_feed();
+        reading.line_ends = reader.line_ends();
+        reading.lines_by_line_feed = reader.lines_by_line_feed();
       };
       try {
-        ReadRecords(state, reader);
+        ReadRecords(state, reader, reading.layout);
       } catch (const Failure&) {
         keep_line_ends();
         throw;
@@ -170,11 +152,10 @@ void ReadCategoryList(RunState& state) {
       keep_line_ends();
     });
   } catch (const Failure& failure) {
-    if (!IsChangeWhileRead(failure)) WarnOfLineFeeds(state, line_ends, lines, true);
+    if (!IsChangeWhileRead(failure)) WarnOfFailedList(state, reading, failure.number());
     throw;
   }
-  WarnOfLineFeeds(state, line_ends, lines, false);
-  WarnOfUtf8Descriptions(state);
+  WarnOfList(state, reading);
   ShowReportLine(state.console, "Number of Categories to process ",
                  NumberText(static_cast<double>(state.CategoryCount)).substr(1));
   state.input.reset();

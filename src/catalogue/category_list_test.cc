@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/input_warnings.h"
 #include "foundation/text.h"
 #include "test_support.h"
 
@@ -148,7 +149,7 @@ TEST_F(CategoryListTest, EndsAndErrors) {
 }
 
 TEST_F(CategoryListTest, WarnsWhereLineFeedsOrUtf8LoseWhatTheListMeant) {
-  const std::string lf_hint = "convert it to CR LF with: sed -i 's/$/\\r/' 'CATDIR CATS.LST'";
+  const std::string lf_hint = "convert it to CR LF with: sed -i 's/\\r*$/\\r/' 'CATDIR CATS.LST'";
   const std::string iconv_hint =
       "which the bulletin shows as other letters; convert the list to code page 437 with: "
       "iconv -f UTF-8 -t CP437 'CATDIR CATS.LST' > 'CATDIR CATS.LST'.437 && "
@@ -190,6 +191,165 @@ TEST_F(CategoryListTest, WarnsWhereLineFeedsOrUtf8LoseWhatTheListMeant) {
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.front(), "listgen: warning: " + c.warning);
     }
+  }
+}
+
+/// Where each field of `data` stood, as the reader tells it.
+std::vector<FieldPlace> Places(const std::string& data) {
+  MemoryInputFile file(data, 3);
+  TextReader reader(file, 4);
+  FieldReader fields(reader);
+  std::vector<FieldPlace> places;
+  while (!reader.AtEndOfData()) {
+    FieldPlace place;
+    fields.Read(place);
+    places.push_back(place);
+  }
+  return places;
+}
+
+TEST(FieldReader, TellsTheLineAndKindOfEachField) {
+  struct Place {
+    std::uint64_t line;
+    bool starts_line, quoted;
+    std::uint64_t quote_end;
+    bool blank_line;
+    bool operator==(const Place&) const = default;
+  };
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<Place> places;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"one record a line", "1,A,B\r\n2,C,D",
+       {{1, true, false, 0, false}, {1, false, false, 0, false}, {1, false, false, 0, false},
+        {2, true, false, 0, false}, {2, false, false, 0, false}, {2, false, false, 0, false}}},
+      {"blank lines and blanks before a field", "A\r\n\r\n \t \r\n  B,",
+       {{1, true, false, 0, false}, {2, true, false, 0, true}, {3, true, false, 0, true},
+        {4, true, false, 0, false}}},
+      {"an empty field after a comma is no blank line", "A,\r\nB",
+       {{1, true, false, 0, false}, {1, false, false, 0, false}, {2, true, false, 0, false}}},
+      {"quotes closed on their line, later, and never", "\"a\"\r\n\"b\r\nc\",\"d\r\n",
+       {{1, true, true, 1, false}, {2, true, true, 3, false}, {3, false, true, 0, false}}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Place> places;
+    for (const FieldPlace& p : Places(c.data)) {
+      places.push_back({p.line, p.starts_line, p.quoted, p.quote_end, p.blank_line});
+    }
+    EXPECT_EQ(places, c.places);
+  }
+}
+
+TEST_F(CategoryListTest, NamesTheLineWhereTheRecordsFallOutOfStep) {
+  const std::string later = "the categories from there on are read wrongly";
+  struct Case {
+    const char* what;
+    std::string list;
+    int error;
+    std::string said;  // the failure's cause, or the warning; empty for none
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"one record a line", "1,A,a\r\n2,B,\"b, c\"\r\n3,C,c", 0, ""},
+      {"two records on one line", "1,A,a,2,B,b\r\n3,C,c\r\n", 0, ""},
+      {"one field a line", "1\r\nA\r\n\r\n2\r\nB\r\nb\r\n", 0, ""},
+      {"an empty line", "1,A,a\r\n2,B,b\r\n\r\n3,C,c\r\n4,D,d\r\n", 62,
+       "the records first fall out of step on line 3, which is blank, and a blank line reads "
+       "as one field"},
+      {"a last line of blanks", "1,A,a\r\n  ", 62,
+       "the records first fall out of step on line 2, which is blank, and a blank line reads "
+       "as one field"},
+      {"a comma in a description", "1,A,a\r\n2,B,b, c\r\n3,C,c\r\n", 62,
+       "the records first fall out of step on line 2, which holds 4 fields, not 3 (a "
+       "description that holds a comma needs quotes)"},
+      {"a record short of a field", "1,A,a\r\n2,B\r\n3,C,c\r\n4,D,d\r\n", 62,
+       "the records first fall out of step on line 2, which holds only 2 fields of a record's 3"},
+      {"a quote closed on a later line", "1,A,a\r\n2,B,\"b\r\n3,C,\"c\"\r\n", 62,
+       "the records first fall out of step on line 2, which opens a quote that only line 3 "
+       "closes"},
+      {"a quote never closed, the rest taken in", "1,A,a\r\n2,B,\"b\r\n3,C,c\r\n", 0,
+       "CATDIR CATS.LST: the records fall out of step on line 2, which opens a quote that is "
+       "not closed; " + later},
+      {"a comment line first", "; categories\r\n1,A,a\r\n2,B,b\r\n3,C,c\r\n", 62,
+       "the records first fall out of step on line 1, which holds only 1 field of a record's 3"},
+      {"one field a line, then two", "1\r\nA\r\na, b\r\n2\r\nB\r\n", 0,
+       "CATDIR CATS.LST: the records fall out of step on line 3, which holds 2 fields, where "
+       "the other lines hold one each; " + later},
+      {"LF line ends alone: their own warning tells", "1,A,a\n2,B,b\n3,C,c\n", 62, ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_.diagnostics = Diagnostics();
+    EXPECT_EQ(Read(c.list), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(state_.diagnostics.subject.cause, c.said);
+      continue;
+    }
+    std::string warned;
+    for (const std::string& line : state_.diagnostics.Lines()) {
+      if (line.find("fall out of step") != std::string::npos) warned = line;
+    }
+    EXPECT_EQ(warned, c.said.empty() ? "" : "listgen: warning: " + c.said);
+  }
+}
+
+TEST_F(CategoryListTest, WarnsOfWhatTheReadingCannotTell) {
+  const std::string w = "listgen: warning: CATDIR CATS.LST: ";
+  const std::string shared = " given to more than one category (the first again: line ";
+  const std::string twice =
+      "; each of these categories counts the code's files, so Total Files counts them more "
+      "than once";
+  std::string listing;
+  for (int i = 0; i < 8; ++i) {
+    listing += "F" + std::to_string(i) + ".ZIP       " + "    12345 01-02-95 A file UTL\r\n";
+  }
+  struct Case {
+    const char* what;
+    std::string list;
+    int error;
+    std::vector<std::string> warnings;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a good list", "1,UTL,Utilities\r\n2,GAM,Games\r\n", 0, {}},
+      {"a byte order mark",
+       "\xEF\xBB\xBF" "1,UTL,Utilities\r\n", 0,
+       {w + "line 1 starts with a UTF-8 byte order mark, which becomes part of the first "
+            "directory number; save the file without the mark"}},
+      {"a byte order mark, then a failure", "\xEF\xBB\xBF" "1,UTL\r\n", 62,
+       {w + "line 1 starts with a UTF-8 byte order mark, which becomes part of the first "
+            "directory number; save the file without the mark"}},
+      {"one code twice", "1,UTL,Utilities\r\n2,GAM,Games\r\n3,UTL,More\r\n", 0,
+       {w + "1 code is" + shared + "3): \"UTL\" to category 1 (Utilities) and category 3 "
+            "(More)" + twice}},
+      {"two codes, one of them thrice",
+       "1,UTL,U\r\n2,GAM,G\r\n3,GAM,H\r\n4,UTL,V\r\n5,UTL,W\r\n6,utl,x\r\n7,UT,y\r\n8,UT,z\r\n",
+       0,
+       {w + "2 codes are" + shared + "3): \"GAM\" to category 2 (G) and category 3 (H); \"UTL\" "
+            "to category 1 (U), category 4 (V) and category 5 (W)" + twice,
+        w + "2 category codes are not 3 characters long, so no line ending in a 3-character "
+            "code matches them: \"UT\" (category 7), \"UT\" (category 8)"}},
+      {"a listing for a list", listing, 62,
+       {w + "8 lines look like lines of an FMS listing, with a size in columns 13 to 21 and a "
+            "code at the end (the first: line 1); CATDIR and FMSDIR may be swapped in "
+            "LISTGEN.CFG"}},
+      {"a description with a size in its columns", "1,UTL,Utilities   12345 dated UTL\r\n", 0,
+       {}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_.diagnostics = Diagnostics();
+    state_.settings.ConfigFileName = "LISTGEN.CFG";
+    EXPECT_EQ(Read(c.list), c.error);
+    if (c.error == 0) WarnOfCategoryCodes(state_);
+    EXPECT_EQ(state_.diagnostics.Lines(), c.warnings);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/category_list_warnings.h"
 #include "catalogue/fms_scan.h"
 #include "catalogue/listing_review.h"
 #include "catalogue/parallel_scan.h"
@@ -26,13 +27,6 @@ std::string Lines(std::uint64_t count) {
 /// "1 counted line holds", "2 counted lines hold".
 std::string CountedLinesHold(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " counted line holds" : " counted lines hold");
-}
-
-/// "category 2 (Utilities)", its description as the list gave it.
-std::string CategoryNamed(const RunState& state, std::int64_t slot) {
-  std::string description = state.table[slot].Description;
-  TrimSpaces(description);
-  return "category " + std::to_string(slot) + " (" + Printable(description) + ")";
 }
 
 /// The categories that `found` has lines for, with their number of lines,
@@ -75,22 +69,55 @@ void WarnOfSizes(RunState& state, const ListingReview& review, const std::string
 }
 
 /// Warns about categories with no file whose code the listing's lines end
-/// in but for letter case and blanks.
+/// in but for letter case and blanks: one line for all of them, which names
+/// the first few.
 void WarnOfNearMisses(RunState& state, const ListingReview& review) {
   const std::string list = SettingLabel(state.settings, SettingKey::kCatDir);
+  const std::string listing = Printable(state.settings.FMSDIR);
+  std::vector<std::int64_t> slots;
+  LinesFound all;
   for (std::size_t slot = 1; slot < review.near_misses.size(); ++slot) {
     const LinesFound& lines = review.near_misses[slot];
     if (lines.count == 0) continue;
-    const auto at = static_cast<std::int64_t>(slot);
-    state.diagnostics.Warn(list + ": " + CategoryNamed(state, at) + " has the code \"" +
-                           Printable(state.table[at].CategoryCode) + "\", which no line of " +
-                           Printable(state.settings.FMSDIR) + " ends in, but " +
-                           Lines(lines.count) + (lines.count == 1 ? " ends" : " end") +
-                           " in it but for letter case or blanks (the first: line " +
-                           std::to_string(lines.first) + ", ending in \"" +
-                           Printable(review.near_miss_ending[slot]) +
-                           "\"); make the code and the line endings agree byte for byte");
+    slots.push_back(static_cast<std::int64_t>(slot));
+    all.first = all.count == 0 ? lines.first : std::min(all.first, lines.first);
+    all.count += lines.count;
   }
+  if (slots.empty()) return;
+  // Appended, not added up: GCC 12 takes "\"" + text + "\"" for an overlapping copy.
+  const auto quoted = [](const std::string& text) {
+    return std::string("\"").append(Printable(text)).append("\"");
+  };
+  const auto ending = [&](std::int64_t slot) {
+    return "ending in " + quoted(review.near_miss_ending[static_cast<std::size_t>(slot)]);
+  };
+  const auto code = [&](std::int64_t slot) { return quoted(state.table[slot].CategoryCode); };
+  const std::string advice = std::string("; make the ") + (slots.size() == 1 ? "code" : "codes") +
+                             " and the line endings agree byte for byte";
+  if (slots.size() == 1) {
+    state.diagnostics.Warn(list + ": " + CategoryNamed(state, slots[0]) + " has the code " +
+                           code(slots[0]) + ", which no line of " + listing + " ends in, but " +
+                           Lines(all.count) + (all.count == 1 ? " ends" : " end") +
+                           " in it but for letter case or blanks (the first: line " +
+                           std::to_string(all.first) + ", " + ending(slots[0]) + ")" + advice);
+    return;
+  }
+  std::string named;
+  for (std::size_t i = 0; i < std::min(slots.size(), kCodesNamed); ++i) {
+    const LinesFound& lines = review.near_misses[static_cast<std::size_t>(slots[i])];
+    named += std::string(named.empty() ? "" : "; ") + CategoryNamed(state, slots[i]) + " " +
+             code(slots[i]) + ", " + Lines(lines.count) + " from line " +
+             std::to_string(lines.first) + " " + ending(slots[i]);
+  }
+  if (slots.size() > kCodesNamed) {
+    named += "; and " + std::to_string(slots.size() - kCodesNamed) + " more categories";
+  }
+  state.diagnostics.Warn(list + ": " + std::to_string(slots.size()) +
+                         " categories have codes that no line of " + listing + " ends in, but " +
+                         Lines(all.count) +
+                         " end in them but for letter case or blanks (the "
+                         "first: line " +
+                         std::to_string(all.first) + "): " + named + advice);
 }
 
 /// What the listing's counts hide: the review the scan made, or else a

@@ -18,8 +18,6 @@ namespace {
 /// WORKDIR alone drops a backslash that ends its value.
 bool DropsTrailingBackslash(SettingKey key) { return key == SettingKey::kWorkDir; }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 }  // namespace
 
 std::string CommandTail(const std::vector<std::string>& arguments) {
@@ -69,15 +67,11 @@ void ReadConfiguration(RunState& state) {
     for (int number = 1; !reader.AtEndOfData(); ++number) {
       subject.line = number;
       const std::string line = reader.ReadLine();
-      if (number == 1 && line.starts_with(kByteOrderMark)) {
-        state.diagnostics.Warn(Printable(name) +
-                               ": starts with a UTF-8 byte-order mark, which hides the key of "
-                               "its first line; save it without the mark");
-      }
+      const std::string where = Printable(name) + " line " + std::to_string(number);
+      if (number == 1) WarnOfByteOrderMark(state.diagnostics, where, line);
       const std::string_view key = ApplyConfigurationLine(line, state.settings);
       if (!key.empty()) state.diagnostics.keys_read.emplace_back(key);
-      WarnOfConfigurationLine(state.diagnostics,
-                              Printable(name) + " line " + std::to_string(number), line, key);
+      WarnOfConfigurationLine(state.diagnostics, where, line, key);
     }
     subject.line = 0;
     WarnOfLineEnds(state.diagnostics, Printable(name), reader.line_ends(), file.HostPath());

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "config/configuration.h"
 #include "foundation/printable.h"
 #include "foundation/text.h"
 
@@ -75,17 +76,79 @@ void WarnOfValue(Diagnostics& diagnostics, const std::string& where, std::string
   }
 }
 
+/// `word` without the "_", "-" and "." that people put between the parts
+/// of a key: CAT_DIR is CATDIR.
+std::string Squeezed(std::string_view word) {
+  std::string squeezed(word);
+  std::erase_if(squeezed, [](char c) { return c == '_' || c == '-' || c == '.'; });
+  return squeezed;
+}
+
+/// A word made as keys are: letters and digits, maybe parted by "_", "-"
+/// or ".". A path or a sentence is not.
+bool MadeAsAKey(std::string_view word) {
+  return std::any_of(word.begin(), word.end(), IsAsciiLetter) &&
+         std::all_of(word.begin(), word.end(), [](char c) {
+           return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '-' || c == '.';
+         });
+}
+
+/// True when `word` (upper case, squeezed) ends as keys end, in DIR or in
+/// FILE, after two letters at least: FILEDIR, LISTDIR, BULLETINFILE.
+bool EndsAsAKey(std::string_view word) {
+  constexpr std::size_t kBefore = 2;
+  return (word.ends_with("DIR") && word.size() >= 3 + kBefore) ||
+         (word.ends_with("FILE") && word.size() >= 4 + kBefore);
+}
+
+/// The key that `word` (upper case, squeezed) is nearest to by edit
+/// distance; the first in the keys' order of those as near.
+std::string_view NearestKey(std::string_view word) {
+  std::string_view nearest;
+  std::size_t least = std::string_view::npos;
+  for (SettingKey setting : kSettingKeys) {
+    const std::size_t distance = EditDistance(word, KeyName(setting));
+    if (distance < least) {
+      least = distance;
+      nearest = KeyName(setting);
+    }
+  }
+  return nearest;
+}
+
 }  // namespace
 
 std::string_view NearMissKey(std::string_view word) {
-  std::string squeezed(word);
-  std::erase_if(squeezed, [](char c) { return c == '_' || c == '-' || c == '.'; });
+  const std::string squeezed = Squeezed(word);
   for (SettingKey setting : kSettingKeys) {
     const std::string_view key = KeyName(setting);
     if (squeezed == key) return key;
     if (word.size() >= 4 && EditDistance(word, key) == 1) return key;
   }
   return {};
+}
+
+std::string_view MeantKey(std::string_view word) {
+  constexpr std::size_t kNearEnough = 2;
+  if (!MadeAsAKey(word)) return {};
+  if (std::string_view near = NearMissKey(word); !near.empty()) return near;
+  const std::string squeezed = Squeezed(word);
+  const std::string_view nearest = NearestKey(squeezed);
+  const bool near = squeezed.size() >= 4 && EditDistance(squeezed, nearest) <= kNearEnough;
+  return near || EndsAsAKey(squeezed) ? nearest : std::string_view();
+}
+
+void WarnOfByteOrderMark(Diagnostics& diagnostics, const std::string& where,
+                         std::string_view line) {
+  if (!line.starts_with(kByteOrderMark)) return;
+  Settings settings;
+  const std::string_view hidden =
+      ApplyConfigurationLine(line.substr(kByteOrderMark.size()), settings);
+  diagnostics.Warn(where + ": starts with a UTF-8 byte order mark" +
+                   (hidden.empty() ? std::string()
+                                   : ", which hides the key " + std::string(hidden) +
+                                         ", so the line sets nothing") +
+                   "; save the file without the mark");
 }
 
 void WarnOfConfigurationLine(Diagnostics& diagnostics, const std::string& where,
@@ -107,9 +170,13 @@ void WarnOfConfigurationLine(Diagnostics& diagnostics, const std::string& where,
     return;
   }
   const std::string_view word = rest.substr(0, rest.find_first_of(" \t="));
+  std::string typed = "\"";
+  typed.append(Printable(std::string(line.substr(0, word.size())))).append("\"");
   if (const std::string_view near = NearMissKey(word); !near.empty()) {
-    diagnostics.Warn(where + ": \"" + Printable(std::string(line.substr(0, word.size()))) +
-                     "\" sets nothing: the key is spelt " + std::string(near));
+    diagnostics.Warn(where + ": " + typed + " sets nothing: the key is spelt " + std::string(near));
+  } else if (const std::string_view meant = MeantKey(word); !meant.empty()) {
+    diagnostics.Warn(where + ": " + typed + " sets nothing, as it is no key; the nearest key is " +
+                     std::string(meant));
   }
 }
 

@@ -26,6 +26,17 @@ void WarnOfConfigurationLine(Diagnostics& diagnostics, const std::string& where,
 /// spell CATDIR, or the empty text.
 std::string_view NearMissKey(std::string_view word);
 
+/// The key that `word` (upper case), the first word of a line that sets
+/// nothing, was likely meant to be: a near miss, else the nearest key when
+/// the word is made as keys are and is within two edits of it or ends as
+/// keys do, in DIR or FILE (FILEDIR: FMSDIR). The empty text for a word
+/// plainly meant as no key, such as a path, a sentence's first word or REM.
+std::string_view MeantKey(std::string_view word);
+
+/// Warns when the configuration `line`, named by `where` ("B.CFG line 1"),
+/// starts with a byte order mark, and names the key it hides, if any.
+void WarnOfByteOrderMark(Diagnostics& diagnostics, const std::string& where, std::string_view line);
+
 }  // namespace listgen
 
 #endif  // LISTGEN_CONFIG_CONFIGURATION_WARNINGS_H_

@@ -74,10 +74,42 @@ TEST(WarnOfConfigurationLine, WhatIsWarnedAboutAndWhatIsNot) {
       {"OUTPUTFILE B1 ; the bulletin",
        {w + "the OUTPUTFILE value \"B1 ; THE BULLETIN\" holds \" ;\": there are no comments "
             "after a value, so it is part of the name"}},
+      // A first word made as keys are, near one or ending as keys end.
+      {"FILEDIR FMS.LST",
+       {w + "\"FILEDIR\" sets nothing, as it is no key; the nearest key is FMSDIR"}},
+      {"filedir=fms.lst",
+       {w + "\"filedir\" sets nothing, as it is no key; the nearest key is FMSDIR"}},
+      {"FMSDRI FMS.LST",
+       {w + "\"FMSDRI\" sets nothing, as it is no key; the nearest key is FMSDIR"}},
+      {"BULLETIN_FILE B.TXT",
+       {w + "\"BULLETIN_FILE\" sets nothing, as it is no key; the nearest key is OUTPUTFILE"}},
+      // Plainly no key: a sentence, a comment word, a path, a short word.
+      {"REM the board's files", {}},
+      {"Files of the board", {}},
+      {"C:\\RBBS\\CATDIR X", {}},
+      {"DIR X", {}},
       {"FMSDIR A;B", {}},
       {"FMSDIR A\tB", {w + "the FMSDIR value \"A\\tB\" holds a tab, which is part of the name"}},
   };
   for (const Case& c : cases) EXPECT_EQ(WarningsFor(c.line), c.warnings) << c.line;
+}
+
+TEST(WarnOfByteOrderMark, NamesTheKeyItHides) {
+  const std::string w = "listgen: warning: B.CFG line 1: starts with a UTF-8 byte order mark";
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"\xEF\xBB\xBF"
+       "CATDIR CATS.LST",
+       {w + ", which hides the key CATDIR, so the line sets nothing; save the file without the "
+            "mark"}},
+      {"\xEF\xBB\xBF; the board", {w + "; save the file without the mark"}},
+      {"CATDIR \xEF\xBB\xBF", {}},
+      {"", {}},
+  };
+  for (const auto& [line, warnings] : cases) {
+    Diagnostics diagnostics;
+    WarnOfByteOrderMark(diagnostics, "B.CFG line 1", line);
+    EXPECT_EQ(diagnostics.Lines(), warnings) << line;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ std::string ShellQuoted(const std::string& path) {
 }
 
 std::string CrLfCommand(const std::string& what, const std::string& host_path) {
-  return "sed -i 's/$/\\r/' " +
+  // "\r*" takes the CR a line may have already, so a file that mixes CR LF
+  // and LF lines ends up with one CR before each LF, never two.
+  return "sed -i 's/\\r*$/\\r/' " +
          ShellQuoted(host_path.empty() ? what : PrintableHostText(host_path));
 }
 

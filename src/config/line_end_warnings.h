@@ -15,7 +15,8 @@ namespace listgen {
 std::string ShellQuoted(const std::string& path);
 
 /// The command that gives a file, named `what` on the error stream and
-/// `host_path` on the host, CR LF line ends.
+/// `host_path` on the host, CR LF line ends: one CR before each LF, also
+/// where a line ends in CR LF already.
 std::string CrLfCommand(const std::string& what, const std::string& host_path);
 
 /// Warns when a file, named `what` on the error stream ("CATDIR CATS.LST")

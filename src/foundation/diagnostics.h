@@ -26,6 +26,8 @@ class Diagnostics {
 
   /// Adds a warning unless the same text is there already.
   void Warn(std::string text);
+  /// How many warnings the run has given so far.
+  std::size_t warning_count() const { return warnings_.size(); }
   /// Records why the run ended early; the last one recorded counts.
   void Fail(std::string text) { failure_ = std::move(text); }
   /// "listgen: warning: ..." for each warning in the order found, then

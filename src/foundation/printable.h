@@ -17,6 +17,9 @@ inline constexpr std::size_t kLongestShown = 60;
 /// ending in "...".
 std::string Printable(std::string_view text, std::size_t longest = kLongestShown);
 
+/// The UTF-8 byte order mark that some editors put at the start of a file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 /// The length of the valid UTF-8 sequence of 2 to 4 bytes at the start of
 /// `text`, or 0.
 std::size_t Utf8SequenceAt(std::string_view text);

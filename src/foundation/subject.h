@@ -19,6 +19,9 @@ struct Subject {
   std::int64_t line = 0;    ///< the configuration line being read, from 1; 0 for none
   std::int64_t record = 0;  ///< the category record being read, from 1; 0 for none
   int field = 0;            ///< the field of that record being read, 1 to 3
+  /// What else explains a failure to read, as the reader found it: "the
+  /// records first fall out of step on line 11, which is blank, ...".
+  std::string cause;
 };
 
 /// A setting and its value as the error stream names them: "CATDIR

@@ -13,6 +13,7 @@ class DiscardedOutput : public OutputFile {
 }  // namespace
 
 std::unique_ptr<OutputFile> DryRunFileSystem::OpenForReplacing(const std::string& path) {
+  if (!dry_) return files_.OpenForReplacing(path);
   files_.CheckReplacing(path);
   return std::make_unique<DiscardedOutput>();
 }

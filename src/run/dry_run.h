@@ -14,8 +14,13 @@ namespace listgen {
 /// before it writes, and creates, replaces and removes nothing.
 class DryRunFileSystem : public FileSystem {
  public:
-  /// `files` must outlive it.
-  explicit DryRunFileSystem(FileSystem& files) : files_(files) {}
+  /// `files` must outlive it. Unless `dry`, files are replaced through
+  /// `files` until MakeDry, as "--strict" wants it: dry from the moment the
+  /// run has warned about its inputs.
+  explicit DryRunFileSystem(FileSystem& files, bool dry = true) : files_(files), dry_(dry) {}
+
+  /// From now on a file to be replaced is only checked.
+  void MakeDry() { dry_ = true; }
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     return files_.OpenForReading(path);
@@ -34,6 +39,7 @@ class DryRunFileSystem : public FileSystem {
 
  private:
   FileSystem& files_;
+  bool dry_;
 };
 
 }  // namespace listgen

@@ -16,8 +16,10 @@ namespace {
 std::string Characters(std::size_t count) { return std::to_string(count) + " characters"; }
 
 /// Why a category's row does not fit, in the order the writer meets its
-/// columns; empty when none of them is too wide.
-std::string CategoryLimit(int number, const Category& category, const Subject& subject) {
+/// columns; empty when none of them is too wide. `list` names the
+/// category list on the error stream.
+std::string CategoryLimit(int number, const Category& category, const Subject& subject,
+                          const std::string& list) {
   const auto too_wide = [](const std::string& text, std::int64_t width) {
     return Length(text) > width;
   };
@@ -39,8 +41,14 @@ std::string CategoryLimit(int number, const Category& category, const Subject& s
   }
   if (number == kNegativeSpaceCount) {
     if (too_wide(category.DirNumber, kDirNumberWidth)) {
+      // A byte order mark at the list's start is part of the first field.
+      const std::string mark = category.DirNumber.starts_with(kByteOrderMark)
+                                   ? " (" + list +
+                                         ": the file starts with a UTF-8 byte order mark; "
+                                         "remove it)"
+                                   : "";
       return "directory number \"" + Printable(category.DirNumber) + "\" is longer than " +
-             Characters(kDirNumberWidth);
+             Characters(kDirNumberWidth) + mark;
     }
     if (too_wide(category.ByteTotalText, kScreenByteTotalWidth)) {
       return "byte total " + category.ByteTotalText + " does not fit the screen column (at most " +
@@ -74,9 +82,10 @@ std::string Reason(const RunState& state, const Failure& failure) {
   if (!subject.setting.empty() && subject.value.empty()) {
     return WhyEmpty(state, subject.setting);
   }
-  if (std::string place = Place(failure.number(), subject); !place.empty()) return place;
-  std::string reason = failure.Reason();
-  return reason.empty() ? "a failure listgen has no words for" : reason;
+  std::string reason = Place(failure.number(), subject);
+  if (reason.empty()) reason = failure.Reason();
+  if (reason.empty()) reason = "a failure listgen has no words for";
+  return subject.cause.empty() ? reason : reason + "; " + subject.cause;
 }
 
 /// ": error N (MESSAGE)", the message as the error report shows it.
@@ -102,7 +111,8 @@ std::string FailureLine(const RunState& state, const Failure& failure) {
   const std::string number = NumberAndMessage(failure);
   if (subject.slot != 0) {
     const Category& category = state.table[subject.slot];
-    std::string limit = CategoryLimit(failure.number(), category, subject);
+    std::string limit = CategoryLimit(failure.number(), category, subject,
+                                      SettingLabel(state.settings, SettingKey::kCatDir));
     if (!limit.empty()) {
       std::string description = subject.description;
       TrimSpaces(description);

@@ -40,7 +40,44 @@ void WorkOn(RunState& state, SettingKey key) {
   WorkOn(state, std::string(KeyName(key)), state.settings[key]);
 }
 
-int RunPhases(RunState& state) {
+/// Adds what the host's file system has warned of so far to the run's
+/// warnings.
+void TakeHostWarnings(RunState& state) {
+  for (std::string& warning : state.files.TakeWarnings()) {
+    state.diagnostics.Warn(std::move(warning));
+  }
+}
+
+/// Under "--strict", when `hold` is given, just before the bulletin: when
+/// the run has warned about its inputs, the rest of the run is a dry run,
+/// so the old bulletin stays as it is. The host's warnings so far count as
+/// well. True when it holds the bulletin back.
+bool HoldBackTheBulletin(RunState& state, DryRunFileSystem* hold) {
+  if (hold == nullptr) return false;
+  TakeHostWarnings(state);
+  if (state.diagnostics.warning_count() == 0) return false;
+  hold->MakeDry();
+  return true;
+}
+
+/// Why the run ends with kExitKeptByStrict, as its last line on the error
+/// stream says it.
+std::string KeptByStrict(RunState& state) {
+  const Settings& settings = state.settings;
+  const bool old_one = state.files.Locate(settings.OUTPUTFILE).identity.has_value();
+  // The walks to the bulletin may have warned since: the count holds them.
+  TakeHostWarnings(state);
+  const std::size_t count = state.diagnostics.warning_count();
+  return std::string(old_one ? "--strict kept the old bulletin, "
+                             : "--strict wrote no bulletin, ") +
+         SettingLabel(settings, SettingKey::kOutputFile) + ", because of the " +
+         (count == 1 ? std::string("warning") : std::to_string(count) + " warnings") +
+         " above about the run's inputs";
+}
+
+/// The phases in order. `hold`, given under "--strict", makes the
+/// bulletin's phase dry when the run has warned about its inputs.
+int RunPhases(RunState& state, DryRunFileSystem* hold) {
   const Settings& settings = state.settings;
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
@@ -58,10 +95,14 @@ int RunPhases(RunState& state) {
   ScanFmsListing(state, RunScanOptions(state, ScanReview::kWhole));
   WarnOfListing(state);
   WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
+  const bool held_back = HoldBackTheBulletin(state, hold);
   WorkOn(state, SettingKey::kOutputFile);
   WriteBulletin(state);
   ShowClosingLines(state);
-  return 0;
+  if (!held_back) return 0;
+  // Not a failure: the run is complete, but for the bulletin it kept.
+  state.diagnostics.Fail(KeptByStrict(state));
+  return kExitKeptByStrict;
 }
 
 /// Names on the error stream a failure that only the last-resort line
@@ -77,8 +118,10 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
-/// A run as `request` asks, on `files` in place of the platform's.
-int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files) {
+/// A run as `request` asks, on `files` in place of the platform's; `hold`
+/// as RunPhases takes it.
+int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files,
+          DryRunFileSystem* hold) {
   Console& console = platform.console;
   ScreenFirstFileSystem screen_first(console, files);
   std::vector<std::string> error_lines;
@@ -90,11 +133,9 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
     state.settings.ConfigFileName = SettleConfigFileName(CommandTail(request.arguments));
     // Returning destroys the state, which closes every file still open.
     const int result = ErrorTrap(
-        console, [&] { return RunPhases(state); },
+        console, [&] { return RunPhases(state, hold); },
         [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
-    for (std::string& warning : state.files.TakeWarnings()) {
-      state.diagnostics.Warn(std::move(warning));
-    }
+    TakeHostWarnings(state);
     error_lines = state.diagnostics.Lines();
     lines_complete = true;
     return result;
@@ -117,11 +158,9 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
 
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   const RunRequest request = RequestOf(arguments);
-  if (request.check) {
-    DryRunFileSystem dry_run(platform.files);
-    return RunOn(request, platform, dry_run);
-  }
-  return RunOn(request, platform, platform.files);
+  if (!request.check && !request.strict) return RunOn(request, platform, platform.files, nullptr);
+  DryRunFileSystem dry_run(platform.files, request.check);
+  return RunOn(request, platform, dry_run, request.strict ? &dry_run : nullptr);
 }
 
 }  // namespace listgen

@@ -9,6 +9,9 @@ Cases:
   good-board      a good board writes nothing to stderr
   check           --check on the example board and on every board of the table: the
                   real run's transcript, stderr and exit status, and no file changed
+  strict          --strict on every board of the table: a run that warns keeps the old
+                  bulletin byte for byte and exits 3, with the same transcript and its
+                  warnings; any other run ends as it does without --strict
   unwritable-directory  a new bulletin in a directory that is not writable: the run and
                   --check name the directory, error 70
   transcript-lost standard output on a full device: the bulletin written, exit 0, a
@@ -16,6 +19,9 @@ Cases:
   quiet-boards    the example board, the fuzz corpus's boards and the benchmark's
                   generated boards write nothing to stderr; its shapes no warning
                   about a mistake
+  line-end-advice the command that the LF warnings suggest mends a file that
+                  mixes CR LF and LF lines: no CR doubled, and the board then runs
+                  silent
   help-version    exactly --help, -h and --version print to stdout, exit 0 and
                   touch no file; /?, -H and --help with a second word do not
   killed-run      a run killed while it waits to write its bulletin (a terminal
@@ -40,7 +46,7 @@ from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, RUN_TIMEOUT, SkipC
                      write)
 
 LF_HINT = ("its lines end in LF alone, so it reads as one single line; convert it to CR LF "
-           "with: sed -i 's/$/\\r/' {path}")
+           "with: sed -i 's/\\r*$/\\r/' {path}")
 WARN = "listgen: warning: "
 
 
@@ -149,9 +155,20 @@ def same_file_boards():
 
 BOARDS = [
     # Likely mistakes: the run goes on, the warnings tell.
-    Board("config-with-bom", 0, [WARN + "LISTGEN.CFG: starts with a UTF-8 byte-order mark, which "
-                                 "hides the key of its first line; save it without the mark"],
+    Board("config-with-bom", 0, [WARN + "LISTGEN.CFG line 1: starts with a UTF-8 byte order "
+                                 "mark; save the file without the mark"],
           cfg=b"\xef\xbb\xbf; board\r\n" + cfg_lines(*GOOD_CFG)),
+    Board("config-with-bom-before-a-key", 53,
+          [WARN + "LISTGEN.CFG line 1: starts with a UTF-8 byte order mark, which hides the key "
+           "CATDIR, so the line sets nothing; save the file without the mark",
+           "listgen: CATDIR is empty: no CATDIR line in LISTGEN.CFG (a key must start its line)"],
+          cfg=b"\xef\xbb\xbf" + cfg_lines(*GOOD_CFG), screen=("entry", 1, "")),
+    Board("unknown-key", 53,
+          [WARN + 'LISTGEN.CFG line 2: "FILEDIR" sets nothing, as it is no key; the nearest key '
+           "is FMSDIR",
+           "listgen: FMSDIR is empty: no FMSDIR line in LISTGEN.CFG (a key must start its line)"],
+          cfg=cfg_lines("CATDIR CATS.LST", "FILEDIR FMS.LST", "OUTPUTFILE BULLETIN.TXT"),
+          screen=("entry", 2, "")),
     Board("key-after-blanks", 0, [WARN + 'LISTGEN.CFG line 4: "  WORKDIR ." sets nothing: a key '
                                   "must start its line, with no blank before it"],
           cfg=cfg_lines(*GOOD_CFG, "  WORKDIR .")),
@@ -215,12 +232,13 @@ BOARDS = [
           [WARN + "FMSDIR FMS.LST: none of its lines matched a category code (12 lines, 6 "
            'skipped, 0 matched); the endings met most often: "GAM" (3 lines), "UTL" (2 lines), '
            '"BUS" (1 line)',
-           WARN + NEAR_MISS.format(category="1 (Games and Puzzles)", code="gam",
-                                   lines="3 lines end", first='line 1, ending in "GAM"'),
-           WARN + NEAR_MISS.format(category="2 (Utilities)", code="utl", lines="2 lines end",
-                                   first='line 7, ending in "UTL"'),
-           WARN + NEAR_MISS.format(category="4 (Business, Finance)", code="bus",
-                                   lines="1 line ends", first='line 11, ending in "BUS"')],
+           # One line for all the categories, as for a whole list in lower case.
+           WARN + "CATDIR CATS.LST: 3 categories have codes that no line of FMS.LST ends in, "
+           "but 6 lines end in them but for letter case or blanks (the first: line 1): category "
+           '1 (Games and Puzzles) "gam", 3 lines from line 1 ending in "GAM"; category 2 '
+           '(Utilities) "utl", 2 lines from line 7 ending in "UTL"; category 4 (Business, '
+           'Finance) "bus", 1 line from line 11 ending in "BUS"; make the codes and the line '
+           "endings agree byte for byte"],
           cats=cats_bytes([(d, c.lower(), t) for d, c, t in CATEGORIES]),
           categories=[(d, c.lower(), t) for d, c, t in CATEGORIES]),
     # Quoted descriptions take the LFs after them: the records come out right.
@@ -228,7 +246,7 @@ BOARDS = [
     Board("category-list-lf-only-unquoted", 62,
           [WARN + "CATDIR CATS.LST: its lines end in LF alone, which ends no field, so its fields "
            "run on across the lines until the list ends inside a record; convert it to CR LF "
-           "with: sed -i 's/$/\\r/' CATS.LST",
+           "with: sed -i 's/\\r*$/\\r/' CATS.LST",
            "listgen: CATDIR CATS.LST: the file ends inside record 3, which has 1 of its 3 fields: "
            "error 62 (UNEXPECTED END OF FILE)"],
           cats=b"1,GAM,Games\n2,UTL,Utilities\n3,COM,Communications\n",
@@ -328,7 +346,9 @@ BOARDS = [
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE C:\\BULL.TXT"),
           screen=("error", 68, "DEVICE UNNAVAILABLE")),
     Board("record-of-two-fields", 62,
-          ["listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields: error 62 (UNEXPECTED END OF FILE)"],
+          ["listgen: CATDIR CATS.LST: the file ends inside record 2, which has 2 of its 3 fields; "
+           "the records first fall out of step on line 2, which holds only 2 fields of a record's "
+           "3: error 62 (UNEXPECTED END OF FILE)"],
           cats=b'1,GAM,"Games"\r\n2,UTL\r\n', screen=("error", 62, "UNEXPECTED END OF FILE")),
     Board("too-many-categories", 9,
           ["listgen: CATDIR CATS.LST: more than 400 categories (the category table holds 400)"
@@ -376,11 +396,13 @@ BOARDS = [
           cfg=cfg_lines("CATDIR CATS.LST", "FMSDIR FMS.LST", "OUTPUTFILE /DEV/FULL"),
           screen=("error", 61, "DISK IS FULL"), written_only=True),
     Board("blank-last-line-in-category-list", 62,
-          ["listgen: CATDIR CATS.LST: the file ends inside record 5, which has 0 of its 3 fields: "
-           "error 62 (UNEXPECTED END OF FILE)"],
+          ["listgen: CATDIR CATS.LST: the file ends inside record 5, which has 0 of its 3 fields; "
+           "the records first fall out of step on line 5, which is blank, and a blank line reads "
+           "as one field: error 62 (UNEXPECTED END OF FILE)"],
           cats=cats_bytes() + b"   ", screen=("error", 62, "UNEXPECTED END OF FILE")),
     Board("category-field-too-long", 14,
-          ["listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters: "
+          ["listgen: CATDIR CATS.LST: field 3 of record 2 is longer than 65536 characters; the "
+           "records first fall out of step on line 2, which opens a quote that is not closed: "
            "error 14 (OUT OF VARIABLE SPACE)"],
           cats=b'1,GAM,"Games"\r\n2,UTL,"' + b"U" * 70000, screen=("error", 14, "OUT OF VARIABLE SPACE")),
 ] + same_file_boards()
@@ -497,6 +519,43 @@ def case_check(listgen, ck):
             ck.equal(runs[0][0], 0, f"{what}: --check, which writes nothing, succeeds")
             continue
         ck.equal(runs[0], runs[1], f"{what}: --check and the real run (status, transcript, stderr)")
+
+
+def case_strict(listgen, ck):
+    """--strict on the good board and every board of the table. A run that
+    succeeds but warns keeps every file as it was, exits 3 and says why after
+    its warnings; its transcript is the one without --strict. Every other run
+    ends as it does without --strict."""
+    kept = ("listgen: --strict {kept}, OUTPUTFILE BULLETIN.TXT, because of the {count} above "
+            "about the run's inputs")
+    for board in [Board("good", 0, [])] + BOARDS:
+        with TempDir() as work:
+            write_board(work, board)
+            before = snapshot(work)
+            # A board moved away from the current directory has no bulletin there.
+            old_one = os.path.exists(os.path.join(work, "BULLETIN.TXT"))
+            result = run_pipe(listgen, ["--strict"] + board.args, work,
+                              env=clean_env(**board.env(os.path.realpath(work))))
+            what = f"{board.name} --strict"
+            held = board.rc == 0 and board.stderr
+            if not check_exit(ck, result, 3 if held else board.rc, what):
+                continue
+            expected = [line.format(work=os.path.realpath(work), pgm_ctr=shown_location(result.out))
+                        for line in board.stderr]
+            if held:
+                count = len(expected)
+                expected.append(kept.format(
+                    kept="kept the old bulletin" if old_one else "wrote no bulletin",
+                    count="warning" if count == 1 else f"{count} warnings"))
+            ck.equal(stderr_lines(ck, result.err, what), expected, f"{what}: stderr")
+            check_screen(ck, result, board, what)
+            after = snapshot(work)
+            if board.rc == 0 and not held:
+                check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"), board.categories,
+                               board.files)
+                before.pop("BULLETIN.TXT", None)
+                after.pop("BULLETIN.TXT")
+            ck.equal(after, before, f"{what}: the files of the board")
 
 
 def case_transcript_lost(listgen, ck):
@@ -624,6 +683,33 @@ def case_good_board(listgen, ck):
         check_bulletin(ck, os.path.join(work, "BULLETIN.TXT"))
 
 
+def case_line_end_advice(listgen, ck):
+    """The command that a warning about LF line ends suggests, run on the file
+    when it mixes CR LF and LF lines (as an editor that writes LF leaves it
+    after a few changes), gives each line one CR: none doubled, none missing,
+    and the board then runs without a word on stderr."""
+    marker = "convert it to CR LF with: "
+    for board_name, name, good in (
+            ("config-lf-only", "LISTGEN.CFG", cfg_lines(*GOOD_CFG)),
+            ("category-list-lf-only-unquoted", "CATS.LST", cats_bytes())):
+        board = next(b for b in BOARDS if b.name == board_name)
+        with TempDir() as work:
+            write_board(work, board)
+            said = [line.split(marker, 1)[1] for line in stderr_lines(ck, board.run(listgen, work).err,
+                                                                      board_name)
+                    if marker in line]
+            if not ck.equal(len(said), 1, f"{board_name}: warnings that suggest a command"):
+                continue
+            lines = good.split(b"\r\n")[:-1]
+            mixed = b"".join(line + (b"\n" if i % 2 else b"\r\n") for i, line in enumerate(lines))
+            write(os.path.join(work, name), mixed)
+            subprocess.run(["sh", "-c", said[0]], cwd=work, check=True, timeout=RUN_TIMEOUT)
+            ck.equal(read(os.path.join(work, name)), good, f"{board_name}: {said[0]} on a mixed file")
+            result = run_pipe(listgen, ["LISTGEN.CFG"], work)
+            check_exit(ck, result, 0, f"{board_name}: the mended board")
+            ck.equal(result.err, b"", f"{board_name}: stderr of the mended board")
+
+
 def case_help_version(listgen, ck):
     with TempDir() as work:
         write_board(work, Board("good", 0, []))
@@ -713,8 +799,10 @@ if __name__ == "__main__":
         "good-board": case_good_board,
         "check": case_check,
         "quiet-boards": case_quiet_boards,
+        "strict": case_strict,
         "unwritable-directory": case_unwritable_directory,
         "transcript-lost": case_transcript_lost,
+        "line-end-advice": case_line_end_advice,
         "help-version": case_help_version,
         "killed-run": case_killed_run,
     }))

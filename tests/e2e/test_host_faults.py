@@ -281,7 +281,7 @@ def run_board(listgen, work, cfg=None, cats=None, fms=None):
 
 
 LF_ONLY = ("listgen: warning: {what}: its lines end in LF alone, so it reads as one single "
-           "line; convert it to CR LF with: sed -i 's/$/\\r/' {path}\n")
+           "line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {path}\n")
 
 
 def expect_success(ck, result, work, what, categories=CATEGORIES, files=FILES, bulletin=None,
