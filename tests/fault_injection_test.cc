@@ -187,9 +187,10 @@ TEST(FaultInjection, NoFailurePointLosesTheOldBulletin) {
   }
   // Every call that can fail was failed somewhere (reading at offsets below).
   for (const char* call :
-       {"OpenAt", "Read", "Write", "Fsync", "Close", "RenameAt", "UnlinkAt", "MakeTemporaryAt",
-        "Fchmod", "Fchown", "Ftruncate", "Fallocate", "Flock", "Fcntl", "Fstat", "LstatAt",
-        "ReadLinkAt", "ListDirectoryAt", "AccessAt", "MountRootAt"}) {
+       {"OpenAt",    "Read",       "Write",           "Fsync",    "Close",
+        "RenameAt",  "UnlinkAt",   "MakeTemporaryAt", "Fchmod",   "Fchown",
+        "Ftruncate", "Fallocate",  "Flock",           "Fcntl",    "Fstat",
+        "LstatAt",   "ReadLinkAt", "ListDirectoryAt", "AccessAt", "MountRootAt"}) {
     EXPECT_EQ(failed_calls.count(call), 1u) << call << " was never failed";
   }
 }
