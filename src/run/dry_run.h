@@ -14,8 +14,11 @@ namespace listgen {
 /// before it writes, and creates, replaces and removes nothing.
 class DryRunFileSystem : public FileSystem {
  public:
-  /// `files` must outlive it.
-  explicit DryRunFileSystem(FileSystem& files) : files_(files) {}
+  /// `files` must outlive it, and so must `committed` where it is given:
+  /// it then receives what a file to be replaced would hold once it is
+  /// committed, and holds nothing of a file left uncommitted.
+  explicit DryRunFileSystem(FileSystem& files, std::string* committed = nullptr)
+      : files_(files), committed_(committed) {}
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     return files_.OpenForReading(path);
@@ -31,6 +34,7 @@ class DryRunFileSystem : public FileSystem {
 
  private:
   FileSystem& files_;
+  std::string* committed_;
 };
 
 }  // namespace listgen

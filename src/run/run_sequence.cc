@@ -28,8 +28,8 @@ void ShowClosingLines(RunState& state) {
   state.console.PrintLine("Bye...");
 }
 
-/// Before a phase that reads or writes a file: names the file for the error
-/// stream.
+}  // namespace
+
 void WorkOn(RunState& state, std::string setting, const std::string& value) {
   state.diagnostics.subject = Subject();
   state.diagnostics.subject.setting = std::move(setting);
@@ -64,6 +64,8 @@ int RunPhases(RunState& state) {
   return 0;
 }
 
+namespace {
+
 /// Names on the error stream a failure that only the last-resort line
 /// showed. Memory may have run out: then the line is left to the screen and
 /// the exit status, which have told it already.
@@ -77,8 +79,10 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
-/// A run as `request` asks, on `files` in place of the platform's.
-int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files) {
+}  // namespace
+
+int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files,
+          const std::function<int(RunState&)>& phases) {
   Console& console = platform.console;
   ScreenFirstFileSystem screen_first(console, files);
   std::vector<std::string> error_lines;
@@ -90,7 +94,7 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
     state.settings.ConfigFileName = SettleConfigFileName(CommandTail(request.arguments));
     // Returning destroys the state, which closes every file still open.
     const int result = ErrorTrap(
-        console, [&] { return RunPhases(state); },
+        console, [&] { return phases(state); },
         [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
     for (std::string& warning : state.files.TakeWarnings()) {
       state.diagnostics.Warn(std::move(warning));
@@ -113,15 +117,13 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
   return status;
 }
 
-}  // namespace
-
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   const RunRequest request = RequestOf(arguments);
   if (request.check) {
     DryRunFileSystem dry_run(platform.files);
-    return RunOn(request, platform, dry_run);
+    return RunOn(request, platform, dry_run, RunPhases);
   }
-  return RunOn(request, platform, platform.files);
+  return RunOn(request, platform, platform.files, RunPhases);
 }
 
 }  // namespace listgen

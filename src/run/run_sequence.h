@@ -1,10 +1,12 @@
 #ifndef LISTGEN_RUN_RUN_SEQUENCE_H_
 #define LISTGEN_RUN_RUN_SEQUENCE_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "model/run_state.h"
+#include "run/usage.h"
 
 namespace listgen {
 
@@ -19,6 +21,23 @@ inline constexpr int kExitMissingEntry = 53;
 /// screen is complete, the warnings and the failure, if any, go to the
 /// platform's error stream.
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform);
+
+/// Before a phase that reads or writes a file: names the file for the error
+/// stream, by its setting and value (the configuration file by "" and its name).
+void WorkOn(RunState& state, std::string setting, const std::string& value);
+void WorkOn(RunState& state, SettingKey key);
+
+/// The phases of a whole run, from the configuration file to the closing
+/// lines. Returns 0 when the bulletin was written, 53 when the entry check
+/// found an input missing.
+int RunPhases(RunState& state);
+
+/// A run as `request` asks, on `files` in place of the platform's: a state
+/// for `phases`, which run inside the error trap on a cleared screen and
+/// return the exit status. Once the screen is complete, the warnings and
+/// the failure, if any, go to the platform's error stream.
+int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files,
+          const std::function<int(RunState&)>& phases);
 
 }  // namespace listgen
 
