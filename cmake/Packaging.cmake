@@ -134,6 +134,11 @@ install(FILES "${PROJECT_SOURCE_DIR}/examples/LISTGEN.CFG"
 install(FILES "${PROJECT_SOURCE_DIR}/examples/board/CATS.LST"
               "${PROJECT_SOURCE_DIR}/examples/board/FMS.LST"
         DESTINATION "${listgen_doc_dir}/examples/board")
+# A systemd service and timer that run it every night, to be copied to
+# /etc/systemd/system and edited there: in examples/, as Debian keeps them.
+install(FILES "${PROJECT_SOURCE_DIR}/examples/listgen.service"
+              "${PROJECT_SOURCE_DIR}/examples/listgen.timer"
+        DESTINATION "${listgen_doc_dir}/examples")
 
 # --- CPack: the Debian package ---------------------------------------------
 
