@@ -19,12 +19,6 @@ using testing::StyledRecord;
 
 constexpr char kOldBulletin[] = "{C9old {CNbulletin\r\n";
 
-class ErrorLines : public ErrorStream {
- public:
-  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
 /// A record that could not write all it was given, as a full disk would.
 class LostRecord : public StyledRecord {
  public:
@@ -48,7 +42,7 @@ class PreviewTest : public ::testing::Test {
   testing::MemoryFileSystem files_;
   Console console_;
   testing::FixedClock clock_;
-  ErrorLines errors_;
+  testing::KeptErrorLines errors_;
   StyledRecord record_;
 };
 

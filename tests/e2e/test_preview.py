@@ -84,31 +84,50 @@ def pane_rows(lines, columns=80):
     return rows
 
 
+def shown_as_on_posix(cell, ch, fg, reverse):
+    """A cell of the VT terminal: its glyph in its colour on black, a code reversed."""
+    return (cell.ch, cell.fg, cell.bg, cell.reverse) == (ch, fg, 0, reverse)
+
+
+def preview_in_pane(listgen, ck, work):
+    """The example board's bulletin and the pane's cells after --preview in a
+    tmux pane of 80 x 25."""
+    expected = preview_lines(example_board(listgen, work, ck))
+    rc_file = os.path.join(work, "rc.txt")
+    with Tmux(work) as tmux:
+        tmux.start(pane_command(listgen, ["--preview", CONFIG], work, rc_file))
+        finished = tmux.wait_for(rc_file)
+        screen = parse_capture(tmux.capture(True))
+    ck.require(finished, "the preview did not finish in the pane")
+    ck.equal(read_rc(rc_file), 0, "exit status")
+    return expected, screen
+
+
+def check_pane(ck, expected, screen, shown_as):
+    """Each row of the pane shows the cells of the preview, wrapped at column
+    80, as `shown_as` says a cell shows (glyph, colour, reversed), and is
+    blank past them in the terminal's colours; AFTER follows."""
+    rows = pane_rows(expected)
+    ck.require(len(rows) < 25, f"the example's preview takes {len(rows)} rows of the pane")
+    for number, cells in enumerate(rows, 1):
+        shown = screen[number - 1]
+        for column, (ch, fg, reverse) in enumerate(cells, 1):
+            cell = shown[column - 1]
+            ck.expect(shown_as(cell, ch, fg, reverse),
+                      f"row {number}, column {column}: {cell}, expected {ch!r} in {fg} on 0"
+                      f"{', reversed' if reverse else ''}")
+        rest = shown[len(cells):]
+        ck.expect(all(c.ch == " " and c.bg is None and not c.reverse for c in rest),
+                  f"row {number}: past the line, not blank in the terminal's colours: "
+                  f"{[c for c in rest if c.ch != ' ' or c.bg is not None][:3]}")
+    after = "".join(c.ch for c in screen[len(rows)])
+    ck.expect(after.startswith("AFTER"), f"row {len(rows) + 1}: {after!r}, not AFTER")
+
+
 def case_tmux_cells(listgen, ck):
     with TempDir() as work:
-        expected = preview_lines(example_board(listgen, work, ck))
-        rc_file = os.path.join(work, "rc.txt")
-        with Tmux(work) as tmux:
-            tmux.start(pane_command(listgen, ["--preview", CONFIG], work, rc_file))
-            finished = tmux.wait_for(rc_file)
-            screen = parse_capture(tmux.capture(True))
-        ck.require(finished, "the preview did not finish in the pane")
-        ck.equal(read_rc(rc_file), 0, "exit status")
-        rows = pane_rows(expected)
-        ck.require(len(rows) < 25, f"the example's preview takes {len(rows)} rows of the pane")
-        for number, cells in enumerate(rows, 1):
-            shown = screen[number - 1]
-            for column, (ch, fg, reverse) in enumerate(cells, 1):
-                cell = shown[column - 1]
-                ck.expect((cell.ch, cell.fg, cell.bg, cell.reverse) == (ch, fg, 0, reverse),
-                          f"row {number}, column {column}: {cell}, expected {ch!r} in {fg} on 0"
-                          f"{', reversed' if reverse else ''}")
-            rest = shown[len(cells):]
-            ck.expect(all(c.ch == " " and c.bg is None and not c.reverse for c in rest),
-                      f"row {number}: past the line, not blank in the terminal's colours: "
-                      f"{[c for c in rest if c.ch != ' ' or c.bg is not None][:3]}")
-        after = "".join(c.ch for c in screen[len(rows)])
-        ck.expect(after.startswith("AFTER"), f"row {len(rows) + 1}: {after!r}, not AFTER")
+        expected, screen = preview_in_pane(listgen, ck, work)
+        check_pane(ck, expected, screen, shown_as_on_posix)
         # What the cells must show, written out: the frame in light magenta,
         # the date line's {CN reversed in light green, the footer's {RC in light blue.
         ck.equal([(c.ch, c.fg) for c in screen[0][:2]], [("\u2554", 13), ("\u2550", 13)], "row 1")
@@ -137,26 +156,34 @@ def sgr_pieces(data):
     return [m.group(0) for m in CSI.finditer(data) if m.group(2) == b"m"]
 
 
-def case_colour_choice(listgen, ck):
+def colour_choices():
+    """(what, output, options, environment, coloured) of each way to run the
+    preview that decides whether it is coloured."""
+    term = clean_env(TERM="xterm")
+    return [
+        ("a pipe", "pipe", [], clean_env(), False),
+        ("a pipe, --color=auto", "pipe", ["--color=auto"], clean_env(TERM="xterm"), False),
+        ("a pipe, --color=always", "pipe", ["--color=always"], clean_env(), True),
+        ("a terminal", "pty", [], term, True),
+        ("a terminal, NO_COLOR=1", "pty", [], clean_env(TERM="xterm", NO_COLOR="1"), False),
+        ("a terminal, NO_COLOR empty", "pty", [], clean_env(TERM="xterm", NO_COLOR=""), True),
+        ("a terminal, TERM=dumb", "pty", [], clean_env(TERM="dumb"), False),
+        ("a terminal, TERM unset", "pty", [], clean_env(), False),
+        ("a terminal, --color=never", "pty", ["--color=never"], term, False),
+        ("a terminal, NO_COLOR=1, --color=always", "pty", ["--color=always"],
+         clean_env(TERM="xterm", NO_COLOR="1"), True),
+    ]
+
+
+def check_colour_choices(listgen, ck, outputs):
+    """The preview is coloured, or plain text, as each way of colour_choices
+    on one of `outputs` ("pipe", "pty") says."""
     with TempDir() as work:
         expected = preview_lines(example_board(listgen, work, ck))
         plain = plain_text(expected)
-        term = clean_env(TERM="xterm")
-        # (what, output, options, environment, coloured)
-        table = [
-            ("a pipe", "pipe", [], clean_env(), False),
-            ("a pipe, --color=auto", "pipe", ["--color=auto"], clean_env(TERM="xterm"), False),
-            ("a pipe, --color=always", "pipe", ["--color=always"], clean_env(), True),
-            ("a terminal", "pty", [], term, True),
-            ("a terminal, NO_COLOR=1", "pty", [], clean_env(TERM="xterm", NO_COLOR="1"), False),
-            ("a terminal, NO_COLOR empty", "pty", [], clean_env(TERM="xterm", NO_COLOR=""), True),
-            ("a terminal, TERM=dumb", "pty", [], clean_env(TERM="dumb"), False),
-            ("a terminal, TERM unset", "pty", [], clean_env(), False),
-            ("a terminal, --color=never", "pty", ["--color=never"], term, False),
-            ("a terminal, NO_COLOR=1, --color=always", "pty", ["--color=always"],
-             clean_env(TERM="xterm", NO_COLOR="1"), True),
-        ]
-        for what, output, options, env, coloured in table:
+        for what, output, options, env, coloured in colour_choices():
+            if output not in outputs:
+                continue
             arguments = ["--preview", *options, CONFIG]
             if output == "pipe":
                 result = run_pipe(listgen, arguments, work, env=env)
@@ -176,6 +203,10 @@ def case_colour_choice(listgen, ck):
                      "".join("".join(ch for ch, _, _ in cells) + "\n" for cells in expected),
                      f"{what}: the text between the colours")
             ck.expect(result.out.endswith(b"\x1b[0m\n"), f"{what}: the colours are not reset")
+
+
+def case_colour_choice(listgen, ck):
+    check_colour_choices(listgen, ck, ("pipe", "pty"))
 
 
 def case_check_preview(listgen, ck):
