@@ -66,6 +66,12 @@ case $(dirname "$bulletin")/ in
 esac
 
 # --- the system calls against SystemCallFilter= --------------------------
+if [ "${LISTGEN_SANITIZED:-OFF}" = ON ]; then
+  # The sanitizer runtime makes calls of its own and refuses to run traced.
+  echo "a sanitized build: its system calls are not the program's, so not checked"
+  echo "PASS: the units verify and the service writes the bulletin"
+  exit 0
+fi
 if ! command -v strace > /dev/null; then
   missing strace "that the service's system call filter lets the run work"
   echo "PASS: the units verify and the service writes the bulletin"
