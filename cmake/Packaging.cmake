@@ -4,8 +4,9 @@
 #   cmake --install build --prefix /usr/local --strip  # bin/listgen, share/man/man1/listgen.1
 #   (cd build && cpack -G DEB)                         # listgen_<version>_<arch>.deb
 #
-# --strip leaves the symbol table out of the installed program: 1.5 MB in
-# place of 2 MB. The package's program is stripped always.
+# --strip leaves the symbol table out of the installed program: about 1.8 MB
+# in place of 2.3 MB on x86-64 (1,751,392 and 2,257,016 bytes for 2.0.0 with
+# GCC 12). The package's program is stripped always.
 #
 # Included at the end of the top-level CMakeLists.txt, after project(), so
 # PROJECT_VERSION and the listgen target are known.
@@ -42,9 +43,12 @@ endif()
 
 include(GNUInstallDirs)
 
-# The project's address: the Debian package's Maintainer, the contact of its
-# copyright file and the signature of its changelog.
-set(LISTGEN_MAINTAINER "listgen maintainers <maintainers@listgen.org>"
+# The Debian package's Maintainer, the contact of its copyright file and the
+# signature of its changelog, unless DEBFULLNAME and DEBEMAIL name another
+# when the package is made (maintainer.cmake). The project owns no domain, so
+# its default address is at one that RFC 2606 keeps from ever existing: a
+# package built with it says plainly that it has no maintainer to write to.
+set(LISTGEN_MAINTAINER "listgen developers <listgen@listgen.invalid>"
     CACHE STRING "Maintainer field of the Debian package: name and e-mail address")
 
 set(listgen_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/listgen")
@@ -134,6 +138,11 @@ install(FILES "${PROJECT_SOURCE_DIR}/examples/LISTGEN.CFG"
 install(FILES "${PROJECT_SOURCE_DIR}/examples/board/CATS.LST"
               "${PROJECT_SOURCE_DIR}/examples/board/FMS.LST"
         DESTINATION "${listgen_doc_dir}/examples/board")
+# A systemd service and timer that run it every night, to be copied to
+# /etc/systemd/system and edited there: in examples/, as Debian keeps them.
+install(FILES "${PROJECT_SOURCE_DIR}/examples/listgen.service"
+              "${PROJECT_SOURCE_DIR}/examples/listgen.timer"
+        DESTINATION "${listgen_doc_dir}/examples")
 
 # --- CPack: the Debian package ---------------------------------------------
 
@@ -142,6 +151,8 @@ set(CPACK_PACKAGE_NAME "listgen")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "the listgen developers")
 set(CPACK_PACKAGE_CONTACT "${LISTGEN_MAINTAINER}")
+set(CPACK_LISTGEN_MAINTAINER "${LISTGEN_MAINTAINER}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/maintainer.cmake")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file-area bulletin maker for RBBS-PC boards")
 set(CPACK_PACKAGE_DESCRIPTION
     "listgen reads a board's category list and its FMS file listing, counts the
@@ -152,7 +163,8 @@ instance as a nightly event, and exits with the number of the error that
 stopped it, so a scheduler can tell a failed run.")
 set(CPACK_STRIP_FILES ON)
 # Run on the staging tree before the package is made (see each script).
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress-docs.cmake"
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/maintainer.cmake"
+                            "${CMAKE_CURRENT_LIST_DIR}/compress-docs.cmake"
                             "${CMAKE_CURRENT_LIST_DIR}/debian-extras.cmake")
 set(CPACK_LISTGEN_LINTIAN_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/listgen.lintian-overrides")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -162,7 +174,6 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 set(CPACK_DEBIAN_PACKAGE_NAME "listgen")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LISTGEN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")

@@ -42,6 +42,13 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// An error stream that keeps its lines, for a test to read.
+class KeptErrorLines : public ErrorStream {
+ public:
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 /// A screen row's text with its trailing spaces removed.
 std::string TrimmedRow(const Console& console, int row);
 

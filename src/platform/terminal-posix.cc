@@ -61,15 +61,20 @@ int UsableRows(int fd) {
   return ScreenRowsFor(size.ws_col, size.ws_row);
 }
 
+/// Whether standard output is a terminal that takes VT sequences: TERM is
+/// set and not "dumb".
+bool StandardOutputIsVt() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
+         std::string_view(term) != "dumb";
+}
+
 }  // namespace
 
 StandardOutput OpenStandardOutput(Clock& clock) {
   StandardOutput out;
   out.stream = std::make_unique<FdOutputStream>(STDOUT_FILENO);
-  const char* term = std::getenv("TERM");
-  bool vt = ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
-            std::string_view(term) != "dumb";
-  const int rows = vt ? UsableRows(STDOUT_FILENO) : 0;
+  const int rows = StandardOutputIsVt() ? UsableRows(STDOUT_FILENO) : 0;
   if (rows > 0) {
     out.rows = rows;
     // A run ended by a signal ends its last row too, so that the shell's
@@ -78,6 +83,20 @@ StandardOutput OpenStandardOutput(Clock& clock) {
     out.display = MakeVtDisplay(*out.stream, clock, ColourWanted());
   } else {
     out.display = MakeTranscriptDisplay(*out.stream, clock);
+  }
+  return out;
+}
+
+bool StandardOutputTakesColour() { return StandardOutputIsVt() && ColourWanted(); }
+
+StyledStandardOutput OpenStyledStandardOutput(bool colour) {
+  StyledStandardOutput out;
+  out.stream = std::make_unique<FdOutputStream>(STDOUT_FILENO);
+  if (colour) {
+    out.styled = MakeSgrStyledOutput(*out.stream);
+    out.restore = "\x1b[0m\n";
+  } else {
+    out.styled = MakePlainStyledOutput(*out.stream);
   }
   return out;
 }

@@ -116,15 +116,78 @@ class Win32ConsoleDisplay : public Display {
   bool colour_;
 };
 
+/// Shows styled text in a console window through the console API, in the
+/// console's own attributes for the PC colours (as Win32ConsoleDisplay):
+/// each text in its colour on black, a marked one black on its colour.
+/// Without colour every text keeps the console's colours and the marked
+/// ones are left out, as in plain text. The console gets back its colours
+/// at each line end.
+class ConsoleStyledOutput : public StyledOutput {
+ public:
+  ConsoleStyledOutput(HANDLE console, WORD original, bool colour)
+      : console_(console), original_(original), colour_(colour) {}
+
+  void Show(std::string_view text, int foreground, bool marked) override {
+    if (!colour_ && marked) return;
+    std::wstring glyphs;
+    for (char byte : text)
+      glyphs += static_cast<wchar_t>(GlyphOf(static_cast<unsigned char>(byte)));
+    const WORD attributes = static_cast<WORD>(marked ? foreground << 4 : foreground);
+    SetConsoleTextAttribute(console_, colour_ ? attributes : original_);
+    Write(glyphs);
+  }
+
+  void EndLine() override {
+    SetConsoleTextAttribute(console_, original_);
+    Write(L"\r\n");
+  }
+
+  void Finish() override { SetConsoleTextAttribute(console_, original_); }
+
+ private:
+  void Write(const std::wstring& text) {
+    DWORD done = 0;
+    WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+  }
+
+  HANDLE console_;
+  WORD original_;
+  bool colour_;
+};
+
+/// Whether `handle` is a console window, whose colours `info` then tells.
+bool IsConsole(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO& info) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) && GetConsoleScreenBufferInfo(handle, &info);
+}
+
 }  // namespace
+
+bool StandardOutputTakesColour() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE), info) && ColourWanted();
+}
+
+StyledStandardOutput OpenStyledStandardOutput(bool colour) {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  StyledStandardOutput out;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (IsConsole(handle, info)) {
+    out.styled = std::make_unique<ConsoleStyledOutput>(handle, info.wAttributes, colour);
+    return out;
+  }
+  // Redirected: "--color=always" asks for the VT sequences a pager shows.
+  out.stream = std::make_unique<HandleOutputStream>(handle);
+  out.styled = colour ? MakeSgrStyledOutput(*out.stream) : MakePlainStyledOutput(*out.stream);
+  return out;
+}
 
 StandardOutput OpenStandardOutput(Clock& clock) {
   HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
   StandardOutput out;
   out.stream = std::make_unique<HandleOutputStream>(handle);
-  DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleMode(handle, &mode) && GetConsoleScreenBufferInfo(handle, &info)) {
+  if (IsConsole(handle, info)) {
     const int rows = ScreenRowsFor(info.srWindow.Right - info.srWindow.Left + 1,
                                    info.srWindow.Bottom - info.srWindow.Top + 1);
     if (rows > 0) {

@@ -70,6 +70,14 @@ class HeldOutput {
 /// ANSI colour order of the PC palette's eight base colours.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+/// Appends the SGR sequence that sets the PC colours `foreground` (0-15) on
+/// `background` (0-7), in reverse video when `reverse` says so.
+void AppendSgr(std::string& bytes, int foreground, int background, bool reverse) {
+  int fg = foreground < 8 ? 30 + kAnsiOfPc[foreground] : 90 + kAnsiOfPc[foreground - 8];
+  bytes += "\x1b[0;" + std::to_string(fg) + ';' + std::to_string(40 + kAnsiOfPc[background]);
+  bytes += reverse ? ";7m" : "m";
+}
+
 class VtDisplay : public Display {
  public:
   VtDisplay(OutputStream& out, Clock& clock, bool colour) : out_(out, clock), colour_(colour) {}
@@ -136,9 +144,7 @@ class VtDisplay : public Display {
 
   void AppendColours(std::string& bytes, int foreground, int background) {
     if (!colour_ || (foreground == foreground_ && background == background_)) return;
-    int fg = foreground < 8 ? 30 + kAnsiOfPc[foreground] : 90 + kAnsiOfPc[foreground - 8];
-    bytes +=
-        "\x1b[0;" + std::to_string(fg) + ';' + std::to_string(40 + kAnsiOfPc[background]) + 'm';
+    AppendSgr(bytes, foreground, background, false);
     foreground_ = foreground;
     background_ = background;
   }
@@ -207,7 +213,74 @@ class TranscriptDisplay : public Display {
   int pending_spaces_ = 0;
 };
 
+/// A text's style as SgrStyledOutput last set it; none at a line's start.
+struct SgrStyle {
+  int foreground = -1;
+  bool marked = false;
+  bool operator==(const SgrStyle&) const = default;
+};
+
+class SgrStyledOutput : public StyledOutput {
+ public:
+  explicit SgrStyledOutput(OutputStream& out) : out_(out) {}
+
+  void Show(std::string_view text, int foreground, bool marked) override {
+    std::string bytes;
+    const SgrStyle style{foreground, marked};
+    if (style != style_) AppendSgr(bytes, foreground, 0, marked);
+    style_ = style;
+    AppendGlyphs(bytes, text);
+    out_.Write(bytes);
+  }
+
+  /// The attributes end with the line, so that no colour reaches the rest
+  /// of the row, a pager's prompt or the shell's.
+  void EndLine() override {
+    out_.Write(style_ == SgrStyle() ? "\n" : "\x1b[0m\n");
+    style_ = SgrStyle();
+  }
+
+  void Finish() override {
+    if (style_ != SgrStyle()) out_.Write("\x1b[0m");
+    style_ = SgrStyle();
+    out_.Flush();
+  }
+
+  std::string WriteFailure() const override { return out_.WriteFailure(); }
+
+ private:
+  OutputStream& out_;
+  SgrStyle style_;
+};
+
+class PlainStyledOutput : public StyledOutput {
+ public:
+  explicit PlainStyledOutput(OutputStream& out) : out_(out) {}
+
+  void Show(std::string_view text, int, bool marked) override {
+    if (marked) return;
+    std::string bytes;
+    AppendGlyphs(bytes, text);
+    out_.Write(bytes);
+  }
+
+  void EndLine() override { out_.Write("\n"); }
+  void Finish() override { out_.Flush(); }
+  std::string WriteFailure() const override { return out_.WriteFailure(); }
+
+ private:
+  OutputStream& out_;
+};
+
 }  // namespace
+
+std::unique_ptr<StyledOutput> MakeSgrStyledOutput(OutputStream& out) {
+  return std::make_unique<SgrStyledOutput>(out);
+}
+
+std::unique_ptr<StyledOutput> MakePlainStyledOutput(OutputStream& out) {
+  return std::make_unique<PlainStyledOutput>(out);
+}
 
 int ScreenRowsFor(int columns, int rows) {
   if (columns < Console::kColumns || rows < kLowestScreen) return 0;

@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/console.h"
 #include "foundation/diagnostics.h"
+#include "foundation/styled_output.h"
 
 namespace listgen {
 
@@ -59,6 +60,33 @@ struct StandardOutput {
 /// colour when NO_COLOR is set and not empty; else a transcript. `clock`
 /// tells how long its output has been held.
 StandardOutput OpenStandardOutput(Clock& clock);
+
+/// Styled text in a VT terminal's colours: each text in its SGR colours on
+/// black, a marked one in reverse video, the attributes reset at each line
+/// end; glyphs as UTF-8 and LF line ends. What is shown is held until Finish.
+std::unique_ptr<StyledOutput> MakeSgrStyledOutput(OutputStream& out);
+
+/// Styled text as plain text for a pager or a file: the glyphs as UTF-8 and
+/// LF line ends, the marked texts left out, no escape sequence.
+std::unique_ptr<StyledOutput> MakePlainStyledOutput(OutputStream& out);
+
+/// Whether standard output shows colours unless the command line says
+/// otherwise: a terminal whose TERM is set and not "dumb" (on Windows a
+/// console window), without NO_COLOR.
+bool StandardOutputTakesColour();
+
+/// The program's standard output, set up for styled text.
+struct StyledStandardOutput {
+  std::unique_ptr<OutputStream> stream;
+  std::unique_ptr<StyledOutput> styled;
+  /// What gives the terminal back its own colours when a signal ends the
+  /// run (empty without colour), as StandardOutput's restore.
+  std::string_view restore;
+};
+
+/// Styled text on standard output: in colour when `colour` says so (on a
+/// Windows console through the console's own colours), else plain text.
+StyledStandardOutput OpenStyledStandardOutput(bool colour);
 
 /// The program's standard error, one write per line.
 ErrorStream& StandardError();

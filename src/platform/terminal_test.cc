@@ -222,5 +222,40 @@ TEST(Displays, HoldWhatIsDrawnUntilTheConsoleAsksOrALineEndFindsItHeldLongEnough
   }
 }
 
+/// Shows a frame piece, a marked code and text in two colours on two lines.
+void ShowStyledSample(StyledOutput& out) {
+  out.Show("\xC9\xCD", 13, false);
+  out.Show("{CN", 13, true);
+  out.EndLine();
+  out.EndLine();
+  out.Show("x\x01", 10, false);
+  out.Show("y", 10, false);
+  out.Show("z", 7, false);
+  out.Finish();
+}
+
+TEST(StyledOutputs, ShowColoursAsSgrOrPlainText) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<StyledOutput> (*make)(OutputStream&);
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"SGR colours on black, a marked text reversed, reset at each line end", MakeSgrStyledOutput,
+       "\x1b[0;95;40m\u2554\u2550\x1b[0;95;40;7m{CN\x1b[0m\n\n"
+       "\x1b[0;92;40mx\u263Ay\x1b[0;37;40mz\x1b[0m"},
+      {"plain: the glyphs and LF line ends, the marked text left out", MakePlainStyledOutput,
+       "\u2554\u2550\n\nx\u263Ayz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::SentOutput out;
+    auto styled = c.make(out);
+    ShowStyledSample(*styled);
+    EXPECT_EQ(out.sent, c.bytes);
+    EXPECT_EQ(out.pending, "") << "Finish sends on what is held";
+  }
+}
+
 }  // namespace
 }  // namespace listgen

@@ -1,5 +1,7 @@
 #include "run/dry_run.h"
 
+#include <utility>
+
 namespace listgen {
 namespace {
 
@@ -10,11 +12,27 @@ class DiscardedOutput : public OutputFile {
   void Commit() override {}
 };
 
+/// Takes the bulletin's bytes and hands them over when they are committed.
+class KeptOutput : public OutputFile {
+ public:
+  explicit KeptOutput(std::string& committed) : committed_(committed) {}
+  void Write(std::string_view bytes) override { written_ += bytes; }
+  void Commit() override { committed_ = std::move(written_); }
+
+ private:
+  std::string& committed_;
+  std::string written_;
+};
+
 }  // namespace
 
 std::unique_ptr<OutputFile> DryRunFileSystem::OpenForReplacing(const std::string& path) {
   if (!dry_) return files_.OpenForReplacing(path);
   files_.CheckReplacing(path);
+  if (committed_ != nullptr) {
+    committed_->clear();
+    return std::make_unique<KeptOutput>(*committed_);
+  }
   return std::make_unique<DiscardedOutput>();
 }
 

@@ -14,10 +14,17 @@ namespace listgen {
 /// before it writes, and creates, replaces and removes nothing.
 class DryRunFileSystem : public FileSystem {
  public:
-  /// `files` must outlive it. Unless `dry`, files are replaced through
-  /// `files` until MakeDry, as "--strict" wants it: dry from the moment the
-  /// run has warned about its inputs.
-  explicit DryRunFileSystem(FileSystem& files, bool dry = true) : files_(files), dry_(dry) {}
+  /// When a file to be replaced stops being replaced through `files`: from
+  /// the start, or, as "--strict" wants it, from MakeDry on, once the run
+  /// has warned about its inputs.
+  enum class DryFrom { kStart, kMakeDry };
+
+  /// `files` must outlive it, and so must `committed` where it is given:
+  /// it then receives what a file to be replaced would hold once it is
+  /// committed, and holds nothing of a file left uncommitted.
+  explicit DryRunFileSystem(FileSystem& files, DryFrom from = DryFrom::kStart,
+                            std::string* committed = nullptr)
+      : files_(files), dry_(from == DryFrom::kStart), committed_(committed) {}
 
   /// From now on a file to be replaced is only checked.
   void MakeDry() { dry_ = true; }
@@ -40,6 +47,7 @@ class DryRunFileSystem : public FileSystem {
  private:
   FileSystem& files_;
   bool dry_;
+  std::string* committed_;
 };
 
 }  // namespace listgen

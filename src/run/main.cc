@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
 #include "platform/vector_support.h"
+#include "run/preview.h"
 #include "run/run_sequence.h"
 #include "run/usage.h"
 
@@ -61,12 +63,28 @@ int main(int argc, char** argv) {
       listgen::WriteUnbuffered(STDOUT_FILENO, *information);
       return 0;
     }
+    std::unique_ptr<listgen::FileSystem> files;
+    auto platform = [&](listgen::Console& console) {
+      files = listgen::MakeHostFileSystem();
+      return listgen::Platform{console,
+                               *files,
+                               listgen::SystemClock(),
+                               &listgen::StandardError(),
+                               listgen::UsableProcessorCount(),
+                               vector_code};
+    };
+    const listgen::RunRequest request = listgen::RequestOf(arguments);
+    if (request.preview) {
+      listgen::StyledStandardOutput out = listgen::OpenStyledStandardOutput(
+          listgen::PreviewInColour(request.colour, listgen::StandardOutputTakesColour()));
+      listgen::ArmInterruption(STDOUT_FILENO, out.restore);
+      // Standard output carries the preview: the run's screen is drawn nowhere.
+      listgen::Console console;
+      return listgen::RunPreview(request, platform(console), *out.styled);
+    }
     listgen::StandardOutput out = listgen::OpenStandardOutput(listgen::SystemClock());
     listgen::ArmInterruption(STDOUT_FILENO, out.restore);
     listgen::Console console(out.rows, out.display.get());
-    auto files = listgen::MakeHostFileSystem();
-    return listgen::RunListgen(arguments,
-                               {console, *files, listgen::SystemClock(), &listgen::StandardError(),
-                                listgen::UsableProcessorCount(), vector_code});
+    return listgen::RunListgen(arguments, platform(console));
   });
 }

@@ -28,8 +28,8 @@ void ShowClosingLines(RunState& state) {
   state.console.PrintLine("Bye...");
 }
 
-/// Before a phase that reads or writes a file: names the file for the error
-/// stream.
+}  // namespace
+
 void WorkOn(RunState& state, std::string setting, const std::string& value) {
   state.diagnostics.subject = Subject();
   state.diagnostics.subject.setting = std::move(setting);
@@ -39,6 +39,8 @@ void WorkOn(RunState& state, std::string setting, const std::string& value) {
 void WorkOn(RunState& state, SettingKey key) {
   WorkOn(state, std::string(KeyName(key)), state.settings[key]);
 }
+
+namespace {
 
 /// Adds what the host's file system has warned of so far to the run's
 /// warnings.
@@ -75,8 +77,8 @@ std::string KeptByStrict(RunState& state) {
          " above about the run's inputs";
 }
 
-/// The phases in order. `hold`, given under "--strict", makes the
-/// bulletin's phase dry when the run has warned about its inputs.
+}  // namespace
+
 int RunPhases(RunState& state, DryRunFileSystem* hold) {
   const Settings& settings = state.settings;
   WorkOn(state, "", settings.ConfigFileName);
@@ -105,6 +107,8 @@ int RunPhases(RunState& state, DryRunFileSystem* hold) {
   return kExitKeptByStrict;
 }
 
+namespace {
+
 /// Names on the error stream a failure that only the last-resort line
 /// showed. Memory may have run out: then the line is left to the screen and
 /// the exit status, which have told it already.
@@ -118,10 +122,10 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
-/// A run as `request` asks, on `files` in place of the platform's; `hold`
-/// as RunPhases takes it.
+}  // namespace
+
 int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files,
-          DryRunFileSystem* hold) {
+          const std::function<int(RunState&)>& phases) {
   Console& console = platform.console;
   ScreenFirstFileSystem screen_first(console, files);
   std::vector<std::string> error_lines;
@@ -133,7 +137,7 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
     state.settings.ConfigFileName = SettleConfigFileName(CommandTail(request.arguments));
     // Returning destroys the state, which closes every file still open.
     const int result = ErrorTrap(
-        console, [&] { return RunPhases(state, hold); },
+        console, [&] { return phases(state); },
         [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
     TakeHostWarnings(state);
     error_lines = state.diagnostics.Lines();
@@ -154,13 +158,16 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
   return status;
 }
 
-}  // namespace
-
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   const RunRequest request = RequestOf(arguments);
-  if (!request.check && !request.strict) return RunOn(request, platform, platform.files, nullptr);
-  DryRunFileSystem dry_run(platform.files, request.check);
-  return RunOn(request, platform, dry_run, request.strict ? &dry_run : nullptr);
+  if (!request.check && !request.strict) {
+    return RunOn(request, platform, platform.files,
+                 [](RunState& state) { return RunPhases(state); });
+  }
+  DryRunFileSystem dry_run(platform.files, request.check ? DryRunFileSystem::DryFrom::kStart
+                                                         : DryRunFileSystem::DryFrom::kMakeDry);
+  DryRunFileSystem* hold = request.strict ? &dry_run : nullptr;
+  return RunOn(request, platform, dry_run, [&](RunState& state) { return RunPhases(state, hold); });
 }
 
 }  // namespace listgen

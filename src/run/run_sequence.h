@@ -2,11 +2,14 @@
 #define LISTGEN_RUN_RUN_SEQUENCE_H_
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/error_table.h"
 #include "model/run_state.h"
+#include "run/dry_run.h"
+#include "run/usage.h"
 
 namespace listgen {
 
@@ -29,6 +32,25 @@ static_assert(std::ranges::none_of(kErrorTable, [](const ErrorEntry& entry) {
 /// input missing, else the error number. Once the screen is complete, the
 /// warnings and the failure, if any, go to the platform's error stream.
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform);
+
+/// Before a phase that reads or writes a file: names the file for the error
+/// stream, by its setting and value (the configuration file by "" and its name).
+void WorkOn(RunState& state, std::string setting, const std::string& value);
+void WorkOn(RunState& state, SettingKey key);
+
+/// The phases of a whole run, from the configuration file to the closing
+/// lines. `hold`, given under "--strict", makes the bulletin's phase dry
+/// when the run has warned about its inputs. Returns 0 when the bulletin
+/// was written, 3 when `hold` kept the old one, 53 when the entry check
+/// found an input missing.
+int RunPhases(RunState& state, DryRunFileSystem* hold = nullptr);
+
+/// A run as `request` asks, on `files` in place of the platform's: a state
+/// for `phases`, which run inside the error trap on a cleared screen and
+/// return the exit status. Once the screen is complete, the warnings and
+/// the failure, if any, go to the platform's error stream.
+int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files,
+          const std::function<int(RunState&)>& phases);
 
 }  // namespace listgen
 

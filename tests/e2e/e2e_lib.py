@@ -714,7 +714,7 @@ def check_erase_colours(ck, data, what):
         params, final = m.group(1).decode(), m.group(2).decode()
         if final == "m":
             codes = parse_sgr_params(params)
-            state = {"fg": None, "bg": bg, "bold": False}
+            state = {"fg": None, "bg": bg, "bold": False, "reverse": False}
             apply_sgr(state, codes)
             bg = state["bg"]
         elif final in "JKSTLMX@P":
@@ -752,11 +752,15 @@ def apply_sgr(state, codes):
     while i < len(codes):
         c = codes[i]
         if c == 0:
-            state.update(fg=None, bg=None, bold=False)
+            state.update(fg=None, bg=None, bold=False, reverse=False)
         elif c == 1:
             state["bold"] = True
         elif c == 22:
             state["bold"] = False
+        elif c == 7:
+            state["reverse"] = True
+        elif c == 27:
+            state["reverse"] = False
         elif 30 <= c <= 37:
             state["fg"] = ANSI_TO_PC[c - 30]
         elif c == 39:
@@ -777,13 +781,14 @@ def apply_sgr(state, codes):
 
 
 class Cell:
-    __slots__ = ("ch", "fg", "bg", "bold")
+    __slots__ = ("ch", "fg", "bg", "bold", "reverse")
 
-    def __init__(self, ch, fg, bg, bold=False):
-        self.ch, self.fg, self.bg, self.bold = ch, fg, bg, bold
+    def __init__(self, ch, fg, bg, bold=False, reverse=False):
+        self.ch, self.fg, self.bg, self.bold, self.reverse = ch, fg, bg, bold, reverse
 
     def __repr__(self):
-        return f"Cell({self.ch!r}, fg={self.fg}, bg={self.bg}{', bold' if self.bold else ''})"
+        return (f"Cell({self.ch!r}, fg={self.fg}, bg={self.bg}{', bold' if self.bold else ''}"
+                f"{', reverse' if self.reverse else ''})")
 
 
 BLANK = Cell(" ", None, None)
@@ -793,7 +798,7 @@ def parse_capture(text, rows=25, cols=80):
     """Cells of a `tmux capture-pane -p -e -N` capture: rows x cols, each with its
     character and its PC colours (None = the terminal's default). tmux carries
     attributes from one line to the next and leaves out cells never written."""
-    state = {"fg": None, "bg": None, "bold": False}
+    state = {"fg": None, "bg": None, "bold": False, "reverse": False}
     screen = []
     lines = text.split("\n")
     for line in lines[:rows]:
@@ -807,7 +812,7 @@ def parse_capture(text, rows=25, cols=80):
                         apply_sgr(state, parse_sgr_params(m.group(1)))
                     i += m.end()
                     continue
-            cells.append(Cell(line[i], state["fg"], state["bg"], state["bold"]))
+            cells.append(Cell(line[i], state["fg"], state["bg"], state["bold"], state["reverse"]))
             i += 1
         cells += [BLANK] * (cols - len(cells))
         screen.append(cells)

@@ -156,9 +156,9 @@ check_man_page() {
 
 # check_documents DOC_DIR BINARY: the installed documents are complete: the
 # README, a machine-readable copyright file under the MIT (Expat) licence,
-# and the example board with its commented configuration, every line ended
-# by CR LF, which BINARY runs from a copy to a good bulletin with nothing on
-# stderr.
+# the example board with its commented configuration, every line ended by
+# CR LF, which BINARY runs from a copy to a good bulletin with nothing on
+# stderr, and the systemd service and timer.
 check_documents() {
   local doc=$1 binary=$2 name status=0
   cmp -s "$doc/README.md" "$source_dir/README.md" || fail "$doc/README.md is not the README"
@@ -173,6 +173,10 @@ check_documents() {
       fail "examples/$name has lines that do not end in CR LF"
   done
   grep -q '^;' "$doc/examples/LISTGEN.CFG" || fail "the example configuration has no comment"
+  for name in listgen.service listgen.timer; do
+    cmp -s "$doc/examples/$name" "$source_dir/examples/$name" ||
+      fail "$doc/examples/$name is not examples/$name of the source tree"
+  done
   cp -r "$doc/examples" "$work/examples-copy"
   (cd "$work/examples-copy" && "$binary" LISTGEN.CFG > stdout.txt 2> stderr.txt) || status=$?
   [ "$status" -eq 0 ] || fail "$binary exited with $status on the installed example"
@@ -192,4 +196,40 @@ check_stripped() {
   readelf -S -W "$1" > "$work/sections.txt" || fail "readelf cannot read $1"
   ! grep -q ' \.symtab ' "$work/sections.txt" || fail "$1 is not stripped: it has a .symtab"
   ! grep -q ' \.comment ' "$work/sections.txt" || fail "$1 keeps the .comment section"
+}
+
+# dos_board DIR: the example board as a board in a DOS emulator keeps it: its
+# category list and listing in DIR/rbbs, and DIR/rbbs/LISTGEN.CFG naming
+# them by drive C: (C:\RBBS\...), which LISTGEN_DRIVE_C=DIR maps to DIR.
+dos_board() {
+  mkdir -p "$1/rbbs"
+  cp "$source_dir/examples/board/CATS.LST" "$source_dir/examples/board/FMS.LST" "$1/rbbs/"
+  printf '%s\r\n' '; the example board, named as the DOS board names its files' \
+    'CATDIR C:\RBBS\CATS.LST' 'FMSDIR C:\RBBS\FMS.LST' 'OUTPUTFILE C:\RBBS\BULLETIN.TXT' \
+    > "$1/rbbs/LISTGEN.CFG"
+}
+
+# board_user_program BINARY: a copy of BINARY named listgen in $work/bin,
+# which the board's user may run, and prints that folder. Run as root, the
+# jobs run as nobody (see as_board_user): a build tree in a private folder
+# is out of that user's reach.
+board_user_program() {
+  mkdir -p "$work/bin"
+  cp "$1" "$work/bin/listgen"
+  chmod 755 "$work" "$work/bin" "$work/bin/listgen"
+  echo "$work/bin"
+}
+
+# as_board_user DIR COMMAND...: runs COMMAND as the user the board DIR
+# belongs to: this user, or, run as root, nobody, to whom DIR is given
+# first, as a scheduled job runs as the board's account and not as root.
+as_board_user() {
+  local dir=$1
+  shift
+  if [ "$(id -u)" -ne 0 ]; then
+    "$@"
+    return
+  fi
+  chown -R 65534:65534 "$dir"
+  setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
 }

@@ -16,18 +16,25 @@ command -v dpkg-deb > /dev/null || skip "dpkg-deb is not installed"
 cpack=${CPACK:-cpack}
 command -v "$cpack" > /dev/null || skip "cpack is not installed"
 
-# Into a directory of this test's own, so parallel runs do not clash.
-out="$work/out"
-(cd "$build_dir" && "$cpack" -G DEB -B "$out") > "$work/cpack.log" 2>&1 || {
-  cat "$work/cpack.log" >&2
-  fail "cpack -G DEB failed"
+# make_package OUT [VARIABLE=value...]: the package made into OUT, a
+# directory of this test's own so that parallel runs do not clash, with
+# DEBFULLNAME and DEBEMAIL as the assignments set them; prints its path.
+make_package() {
+  local out=$1
+  shift
+  (cd "$build_dir" && env -u DEBFULLNAME -u DEBEMAIL "$@" "$cpack" -G DEB -B "$out") \
+    > "$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log" >&2
+    fail "cpack -G DEB failed"
+  }
+  shopt -s nullglob
+  local debs=("$out"/*.deb)
+  [ ${#debs[@]} -eq 1 ] || fail "expected one .deb in $out, found ${#debs[@]}"
+  echo "${debs[0]}"
 }
-shopt -s nullglob
-debs=("$out"/*.deb)
-[ ${#debs[@]} -eq 1 ] || fail "expected one .deb in $out, found ${#debs[@]}"
-deb=${debs[0]}
+deb=$(make_package "$work/out")
 
-field() { dpkg-deb -f "$deb" "$1"; }
+field() { dpkg-deb -f "${2:-$deb}" "$1"; }
 [ "$(field Package)" = listgen ] || fail "Package is '$(field Package)'"
 if [ -n "${LISTGEN_VERSION:-}" ]; then
   [ "$(field Version)" = "$LISTGEN_VERSION" ] ||
@@ -47,15 +54,48 @@ if grep -q 'CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON"' "$build_dir/CPackConfig.cmake";
   echo "$depends" | grep -Eq 'libc6 \(>= [0-9]' ||
     fail "Depends '$depends' has no libc6 version: dpkg-shlibdeps was not used"
 fi
-# The Maintainer is the project's address, set in the one CMake variable.
+# Without DEBFULLNAME and DEBEMAIL the Maintainer is the CMake variable's.
 maintainer=$(sed -n 's/^LISTGEN_MAINTAINER:STRING=//p' "$build_dir/CMakeCache.txt")
 [ -n "$maintainer" ] || fail "no LISTGEN_MAINTAINER in $build_dir/CMakeCache.txt"
 [ "$(field Maintainer)" = "$maintainer" ] ||
   fail "Maintainer is '$(field Maintainer)', not LISTGEN_MAINTAINER '$maintainer'"
 echo "$maintainer" | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' ||
   fail "Maintainer '$maintainer' is not 'Name <address>'"
-echo "$maintainer" | grep -Eiq '@(([^>]*\.)?example\.(org|com|net)|localhost|[^>]*\.(invalid|test|example))>' &&
-  fail "Maintainer '$maintainer' is a placeholder address"
+# The project owns no domain: its default names none that anyone may own.
+default=$(sed -n 's/^set(LISTGEN_MAINTAINER "\(.*\)"$/\1/p' "$source_dir/cmake/Packaging.cmake")
+echo "$default" | grep -Eq '^[^<>]+ <[^<>@ ]+@([^<>@ ]+\.)?invalid>$' ||
+  fail "the default Maintainer '$default' is not at a .invalid domain, which nobody owns"
+
+# DEBFULLNAME and DEBEMAIL, as Debian's tools take them, decide it when set.
+# Each case: the assignments | the Maintainer they give.
+cases=(
+  "|$maintainer"
+  "DEBFULLNAME=Ann Sysop;DEBEMAIL=ann@board.example.net|Ann Sysop <ann@board.example.net>"
+  "DEBEMAIL=Ann Sysop <ann@board.example.net>|Ann Sysop <ann@board.example.net>"
+  "DEBEMAIL=ann@board.example.net|$maintainer"
+  "DEBFULLNAME=Ann Sysop|$maintainer"
+  "DEBFULLNAME=Ann Sysop;DEBEMAIL=|$maintainer"
+)
+for case in "${cases[@]}"; do
+  IFS=';' read -r -a assignments <<< "${case%%|*}"
+  resolved=$(env -u DEBFULLNAME -u DEBEMAIL "${assignments[@]}" "${CMAKE:-cmake}" \
+    -DLISTGEN_RESOLVE_MAINTAINER=1 -DCPACK_LISTGEN_MAINTAINER="$maintainer" \
+    -P "$source_dir/cmake/maintainer.cmake" 2>&1)
+  [ "$resolved" = "${case#*|}" ] ||
+    fail "with '${case%%|*}' the Maintainer is '$resolved', not '${case#*|}'"
+done
+# The package, its changelog's signature and its copyright's contact agree.
+signed=$(make_package "$work/signed" "DEBFULLNAME=Ann Sysop" "DEBEMAIL=ann@board.example.net")
+[ "$(field Maintainer "$signed")" = "Ann Sysop <ann@board.example.net>" ] ||
+  fail "with DEBFULLNAME and DEBEMAIL the Maintainer is '$(field Maintainer "$signed")'"
+dpkg-deb -x "$signed" "$work/signed/root"
+grep -qx 'Upstream-Contact: Ann Sysop <ann@board.example.net>' \
+  "$work/signed/root/usr/share/doc/listgen/copyright" ||
+  fail "the copyright's contact is not the Maintainer from DEBFULLNAME and DEBEMAIL"
+changelog="$work/signed/root/usr/share/doc/listgen/changelog"
+[ -f "$changelog.gz" ] && gzip -dc "$changelog.gz" > "$changelog"
+grep -q '^ -- Ann Sysop <ann@board.example.net>  ' "$changelog" ||
+  fail "the changelog is not signed by the Maintainer from DEBFULLNAME and DEBEMAIL"
 description=$(field Description)
 [ "$(echo "$description" | wc -l)" -ge 2 ] || fail "the Description has no long part"
 

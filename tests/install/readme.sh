@@ -48,4 +48,30 @@ if command -v iconv > /dev/null; then
 else
   missing iconv "the README's bulletin"
 fi
+# The README's failure lines of a value too wide for its column are what the
+# program says for such boards, the location after PGM-CTR included.
+# failure_line DIR CATEGORIES LISTING: the stderr line of a run on the board
+# of those files (printf's \r\n escapes in them) in DIR.
+failure_line() {
+  mkdir -p "$1"
+  printf '%b' "$2" > "$1/CATS.LST"
+  printf '%b' "$3" > "$1/FMS.LST"
+  printf 'CATDIR CATS.LST\r\nFMSDIR FMS.LST\r\nOUTPUTFILE BULLETIN.TXT\r\n' > "$1/LISTGEN.CFG"
+  (cd "$1" && "$binary" LISTGEN.CFG 2>&1 > /dev/null) || true
+}
+fillers=""
+for slot in $(seq 1 13); do fillers+="$slot,XXX,\"Filler $slot\"\r\n"; done
+big="BIG1.ZIP    617283945 01-01-95 half of the byte total             GAM\r\n"
+big+="BIG2.ZIP    617283945 01-01-95 the other half                     GAM\r\n"
+one="ONE.ZIP           100 01-01-95 one file                           GAM\r\n"
+for line in \
+  "$(failure_line "$work/byte-total" "${fillers}14,GAM,\"Games\"\r\n" "$big")" \
+  "$(failure_line "$work/dir-number" '1,XXX,"a"\r\n2,XXX,"b"\r\n1234,GAM,"Utilities"\r\n' "$one")"; do
+  case $line in
+    *"AT PGM-CTR"*) ;;
+    *) fail "a board with a value too wide gave no located failure: $line" ;;
+  esac
+  grep -qxF -- "$line" "$readme" || fail "README.md does not show the program's line: $line"
+done
+
 echo "PASS: README.md matches the program"

@@ -38,6 +38,10 @@ Cases:
                     draws on): every case of the POSIX build's tmux suite, run on
                     listgen.exe, with the directories its stderr lines name in
                     Windows' form; see the case for the one way Wine differs
+  console-preview   --preview in a console window (a tmux pane): each glyph in its
+                    colour on black, {CN and {RC black on their colour, as the
+                    console has no reverse video; a pipe gets plain text or, with
+                    --color=always, VT colours; --check --preview writes nothing
   transcript-streams  the POSIX build's transcript cases: output to a pipe or a file,
                     closed standard streams, a full disk or a broken pipe as output
   threaded-scan     listings over 32 MB, read at offsets by several threads: the
@@ -66,6 +70,7 @@ from e2e_lib import (OLD_BULLETIN, SkipCase, TempDir, cats_bytes, cfg_bytes,  # 
                      main, read, run_pipe, write, write_board)
 from test_drive_letters import (DOS_CATDIR, DOS_FMSDIR, DOS_OUTPUT,  # noqa: E402
                                 bulletin_without_date, lower_case_board, write_lower_case_board)
+import test_preview  # noqa: E402
 from test_host_faults import (expect_entry_failure, expect_error,  # noqa: E402
                               expect_mixed_case_board_read, expect_old_bulletin,
                               expect_success_named, write_mixed_case_board)
@@ -325,6 +330,30 @@ def case_console_screens(listgen, ck):
               f"colours on {len(failures)} rows ({len(ok)} tmux cases matched fully)")
 
 
+def shown_as_on_a_console(cell, ch, fg, marked):
+    """A cell of the console window, as Wine draws it on the pane: its glyph
+    in its colour on black, which Wine sends as the terminal's default
+    background; a code black on its colour, as the console has no reverse
+    video."""
+    if marked:
+        return (cell.ch, cell.fg, cell.reverse) == (ch, 0, False) and \
+            cell.bg in (fg, ("bright", fg))
+    return (cell.ch, cell.fg, cell.reverse) == (ch, fg, False) and cell.bg in (0, None)
+
+
+def case_console_preview(listgen, ck):
+    if shutil.which("tmux") is None:
+        raise SkipCase("tmux is not installed")
+    with TempDir() as work:
+        expected, screen = test_preview.preview_in_pane(listgen, ck, work)
+        test_preview.check_pane(ck, expected, screen, shown_as_on_a_console)
+    # A pipe gets plain text, or with --color=always the VT colours. On a
+    # pseudo-terminal Wine makes a console of its own, whose colours the
+    # pane case shows.
+    test_preview.check_colour_choices(listgen, ck, ("pipe",))
+    test_preview.case_check_preview(listgen, ck)
+
+
 def case_transcript_streams(listgen, ck):
     run_posix_suite(listgen, ck, "test_transcript.py", ["all"])
 
@@ -399,6 +428,7 @@ if __name__ == "__main__":
         "long-path": case_long_path,
         "failed-write": case_failed_write,
         "console-screens": case_console_screens,
+        "console-preview": case_console_preview,
         "transcript-streams": case_transcript_streams,
         "threaded-scan": case_threaded_scan,
         "zip-package": case_zip_package,
