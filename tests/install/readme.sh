@@ -2,7 +2,7 @@
 # The README stays true to the program: it keeps the two set-up commands as
 # they are, and the screen transcript and bulletin it shows for the example
 # board are what the built program gives for it today (the bulletin's date
-# aside).
+# aside). Every link to one of its sections leads to a heading.
 #
 #   readme.sh BUILD_DIR SOURCE_DIR
 . "$(dirname "$0")/common.sh"
@@ -18,6 +18,32 @@ for command in \
                           END { exit !found }' "$readme" ||
     fail "README.md has no code-block line: $command"
 done
+
+# Every link to a section, "](#anchor)", leads to a heading: the anchor is the
+# heading as GitHub makes it (lower case, only letters, digits, blanks, "_"
+# and "-" kept, blanks as "-", "-1" and on for a repeated one). So a section
+# that is moved or renamed cannot leave a link behind. Code blocks hold
+# neither headings nor links.
+broken_links=$(awk '
+  /^```/ { code = !code; next }
+  code { next }
+  /^#+ / {
+    anchor = $0; sub(/^#+ +/, "", anchor); anchor = tolower(anchor)
+    gsub(/[^a-z0-9 _-]/, "", anchor); gsub(/ /, "-", anchor)
+    if (anchor in seen) anchor = anchor "-" seen[anchor]++; else seen[anchor] = 1
+    headings[anchor] = 1
+  }
+  {
+    rest = $0
+    while (match(rest, /\]\(#[^)]*\)/)) {
+      target = substr(rest, RSTART + 3, RLENGTH - 4)
+      if (!(target in line)) line[target] = NR
+      rest = substr(rest, RSTART + RLENGTH)
+    }
+  }
+  END { for (target in line) if (!(target in headings)) print "line " line[target] ": #" target }
+' "$readme")
+[ -z "$broken_links" ] || fail "README.md links to sections it does not have: $broken_links"
 
 # code_block HEADING: the first code block after the heading line HEADING.
 code_block() {
