@@ -29,7 +29,6 @@ requirements=(
   "man-db|command -v man"
   "lintian|command -v lintian"
   "systemd|command -v systemd-analyze"
-  "strace|command -v strace"
   "dpkg-dev|command -v dpkg-shlibdeps"
   "git|command -v git"
   "g++-mingw-w64-x86-64-posix|command -v x86_64-w64-mingw32-g++-posix"
