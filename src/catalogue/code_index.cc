@@ -2,18 +2,38 @@
 
 #include <map>
 
-#include "catalogue/listing_line.h"
+#include "catalogue/listing_columns.h"
+#include "foundation/text.h"
 
 namespace listgen {
 
+namespace {
+
+/// The key of the near code of `code`, or kNoKey when it has none.
+std::uint32_t NearKeyOf(const std::string& code) {
+  std::string near = UpperCase(code);
+  TrimSpaces(near);
+  return near.size() == kCodeLength ? CodeIndex::KeyOf(near) : CodeIndex::kNoKey;
+}
+
+}  // namespace
+
 CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot)
-    : code_of_slot_(static_cast<std::size_t>(std::max<std::int64_t>(last_slot, 0)) + 1, kNoCode) {
+    : code_of_slot_(static_cast<std::size_t>(std::max<std::int64_t>(last_slot, 0)) + 1, kNoCode),
+      near_code_of_slot_(code_of_slot_.size(), kNoCode) {
   std::map<std::uint32_t, int> codes;
   for (std::int64_t slot = 1; slot <= last_slot; ++slot) {
     const std::string& code = table[slot].CategoryCode;
-    if (code.size() > kListingEndingLength) continue;
+    if (const std::uint32_t near = NearKeyOf(code); near != kNoKey) near_keys_.push_back(near);
+    if (code.size() > kCodeLength) continue;
     const auto entry = codes.try_emplace(KeyOf(code), static_cast<int>(codes.size())).first;
     code_of_slot_[static_cast<std::size_t>(slot)] = entry->second;
+  }
+  std::sort(near_keys_.begin(), near_keys_.end());
+  near_keys_.erase(std::unique(near_keys_.begin(), near_keys_.end()), near_keys_.end());
+  for (std::int64_t slot = 1; slot <= last_slot; ++slot) {
+    const std::uint32_t near = NearKeyOf(table[slot].CategoryCode);
+    if (near != kNoKey) near_code_of_slot_[static_cast<std::size_t>(slot)] = NearCodeOf(near);
   }
   code_count_ = codes.size();
   buckets_.resize(std::bit_ceil(std::max<std::size_t>(16, codes.size() * 4)));
@@ -23,6 +43,12 @@ CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot)
     while (buckets_[bucket].key != kNoKey) bucket = (bucket + 1) & bucket_mask_;
     buckets_[bucket] = Bucket{key, code};
   }
+}
+
+int CodeIndex::NearCodeOf(std::uint32_t key) const {
+  const auto found = std::lower_bound(near_keys_.begin(), near_keys_.end(), key);
+  if (found == near_keys_.end() || *found != key) return kNoCode;
+  return static_cast<int>(found - near_keys_.begin());
 }
 
 std::string CodeIndex::EndingOf(std::uint32_t key) {

@@ -21,7 +21,8 @@ namespace listgen {
 /// that share its code. Only codes of up to three characters can equal a
 /// line's ending; longer ones are left out. Every thread of a parallel scan
 /// looks up every line here, so the index and its table share no cache line
-/// with what any thread writes.
+/// with what any thread writes. It also finds the codes that an ending is
+/// but for letter case and blanks, its near codes, for the checks.
 class alignas(kCacheLineSpan) CodeIndex {
  public:
   static constexpr int kNoCode = CodeBucket::kNoCode;
@@ -62,6 +63,14 @@ class alignas(kCacheLineSpan) CodeIndex {
   /// For each slot from 1, its code number or kNoCode.
   const std::vector<int>& code_of_slot() const { return code_of_slot_; }
 
+  /// The number of the near code whose key is `key`, or kNoCode. A slot's
+  /// near code is its code upper-cased without the blanks around it, when
+  /// that has three characters.
+  int NearCodeOf(std::uint32_t key) const;
+  std::size_t near_code_count() const { return near_keys_.size(); }
+  /// For each slot from 1, its near code number or kNoCode.
+  const std::vector<int>& near_code_of_slot() const { return near_code_of_slot_; }
+
   /// What the scan's hot loop needs to look codes up here and count into
   /// `counts`, by code; the rest of the input is the caller's.
   LineKernelInput KernelInput(CodeCounts* counts) const {
@@ -88,7 +97,9 @@ class alignas(kCacheLineSpan) CodeIndex {
   CacheLineVector<Bucket> buckets_;
   std::size_t bucket_mask_ = 0;  // the number of buckets less one
   std::size_t code_count_ = 0;
-  std::vector<int> code_of_slot_;  // by slot, from 0
+  std::vector<int> code_of_slot_;         // by slot, from 0
+  std::vector<std::uint32_t> near_keys_;  ///< in order: a near code's number is its place
+  std::vector<int> near_code_of_slot_;    // by slot, from 0
 };
 
 /// How many lines ended in each ending that matched no code, kept for a

@@ -18,7 +18,7 @@
 #endif
 
 #include "catalogue/line_kernel.h"
-#include "catalogue/listing_line.h"
+#include "catalogue/listing_columns.h"
 #include "foundation/eight_digits.h"
 #include "foundation/line_rules.h"
 
@@ -30,7 +30,6 @@ namespace listgen::LISTGEN_LINE_KERNEL_NAMESPACE {
 namespace {
 
 constexpr std::ptrdiff_t kChunk = 64;
-constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
 
 /// The bytes equal to `wanted` among the 64 bytes at `p`, one bit per
 /// byte, the first byte in the lowest bit.
@@ -117,9 +116,9 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
 #endif
 }
 
-/// True when one of the `kNameLength` characters at `line` is a tab.
-constexpr std::size_t kNameLength = kSizeOffset;
+/// True when one of the 12 characters of the name at `line` is a tab.
 [[gnu::always_inline]] inline bool TabInName(const char* line) {
+  static_assert(kNameLastColumn == 12, "the name is read as eight characters and four");
   std::uint64_t first_eight;
   std::uint32_t next_four;
   __builtin_memcpy(&first_eight, line, sizeof first_eight);
@@ -142,49 +141,67 @@ struct Position {
   std::uint64_t skipped = 0;
 };
 
+/// True when the byte at `p` is an ASCII digit.
+[[gnu::always_inline]] inline bool IsDigitAt(const char* p) {
+  return static_cast<unsigned char>(*p - '0') <= 9;
+}
+
+/// True when the line from `line` to `cr`, shorter than column 13, holds a
+/// tab, or a digit before its code: the checks then look at it.
+[[gnu::always_inline]] inline bool ShortLineShowsMore(const char* line, const char* cr) {
+  unsigned found = 0;
+  const char* const code = cr - kCodeLength;
+  for (const char* p = line; p < code; ++p)
+    found |= static_cast<unsigned>(*p == '\t' || IsDigitAt(p));
+  for (const char* p = code; p < cr; ++p) found |= static_cast<unsigned>(*p == '\t');
+  return found != 0;
+}
+
 /// Credits the line from `at.line` to the CR at `cr`: in place when it is a
-/// common one, through credit_other otherwise. With `kTabsAreOther`, a tab
-/// in the name makes a line another one too. False stops the reading.
-template <bool kTabsAreOther>
+/// common one, through credit_other otherwise. With `kCareful`, every line
+/// goes to credit_other. False stops the reading.
+template <bool kCareful>
 [[gnu::always_inline]] inline bool CreditLine(const LineKernelInput& input, const char* cr,
                                               Position& at) {
   const char* line = at.line;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (cr - line >= static_cast<std::ptrdiff_t>(kListingHeadLength)) [[likely]] {
-    std::uint32_t last_four;
-    __builtin_memcpy(&last_four, cr - 4, sizeof last_four);
-    if (last_four >> 24 == '.') {
-      ++at.skipped;
-      return true;
-    }
-    // The character before the ending goes, from the lowest byte.
-    const std::uint32_t key = KeyOfThree(last_four >> 8);
-    const CodeBucket& bucket = BucketOf(input, key);
-    std::uint64_t size = 0;
-    if (bucket.key == key && ReadPlainSize(line + kSizeOffset, size) &&
-        !(kTabsAreOther && TabInName(line))) [[likely]] {
-      CodeCounts& counts = input.counts[bucket.code];
-      const auto value = static_cast<double>(size);  // at most nine digits: always exact
-      counts.last_size = value;
-      counts.bytes += value;
-      counts.files += 1;
-      return true;
-    }
-  } else if (!kTabsAreOther && cr - line >= static_cast<std::ptrdiff_t>(kListingEndingLength) &&
-             cr - line <= static_cast<std::ptrdiff_t>(kSizeOffset)) {
-    // A line with a code and no size field: a file of 0 bytes. The review
-    // looks at every such line, for the number it may hold.
-    if (cr[-1] == '.') {
-      ++at.skipped;
-      return true;
-    }
-    const std::uint32_t key = KeyOfThree(ThreeBefore(cr));
-    const CodeBucket& bucket = BucketOf(input, key);
-    if (bucket.key == key) {
-      CodeCounts& counts = input.counts[bucket.code];
-      counts.last_size = 0;
-      counts.files += 1;
-      return true;
+  if constexpr (!kCareful) {
+    if (cr - line >= static_cast<std::ptrdiff_t>(kSizeLastColumn)) [[likely]] {
+      std::uint32_t last_four;
+      __builtin_memcpy(&last_four, cr - 4, sizeof last_four);
+      if (last_four >> 24 == '.') {
+        ++at.skipped;
+        return true;
+      }
+      // The character before the ending goes, from the lowest byte.
+      const std::uint32_t key = KeyOfThree(last_four >> 8);
+      const CodeBucket& bucket = BucketOf(input, key);
+      std::uint64_t size = 0;
+      // Column 22 is at most the CR.
+      if (bucket.key == key && ReadPlainSize(line + OffsetOf(kSizeFirstColumn), size) &&
+          !TabInName(line) && !IsDigitAt(line + OffsetOf(kColumnAfterSize))) [[likely]] {
+        CodeCounts& counts = input.counts[bucket.code];
+        const auto value = static_cast<double>(size);  // at most nine digits: always exact
+        counts.last_size = value;
+        counts.bytes += value;
+        counts.files += 1;
+        return true;
+      }
+    } else if (cr - line >= static_cast<std::ptrdiff_t>(kCodeLength) &&
+               cr - line < static_cast<std::ptrdiff_t>(kSizeFirstColumn)) {
+      // A line with a code and no size field: a file of 0 bytes.
+      if (cr[-1] == '.') {
+        ++at.skipped;
+        return true;
+      }
+      const std::uint32_t key = KeyOfThree(ThreeBefore(cr));
+      const CodeBucket& bucket = BucketOf(input, key);
+      if (bucket.key == key && !ShortLineShowsMore(line, cr)) {
+        CodeCounts& counts = input.counts[bucket.code];
+        counts.last_size = 0;
+        counts.files += 1;
+        return true;
+      }
     }
   }
 #endif
@@ -217,7 +234,8 @@ constexpr int kMostPositionsAtOnce = 16;
 /// end-of-file mark.
 struct Breaks {
   std::uint32_t count = 0;
-  std::ptrdiff_t mark = -1;  ///< the mark's offset, or -1
+  std::ptrdiff_t mark = -1;     ///< the mark's offset, or -1
+  bool lone_line_feed = false;  ///< an LF that no CR directly precedes
   std::uint32_t at[kSubBlock + kMostPositionsAtOnce];
 };
 
@@ -261,9 +279,13 @@ struct Breaks {
 }
 
 /// Finds the CRs of 64 bytes at a time, and notes on the side whether any
-/// of them was an end-of-file mark: that is asked once per sub-block.
+/// of them was an end-of-file mark or an LF that no CR directly precedes:
+/// that is asked once per sub-block.
 class ChunkScan {
  public:
+  /// `cr_before`: the byte before the first chunk is a CR.
+  explicit ChunkScan(bool cr_before) : cr_before_(cr_before ? 1 : 0) {}
+
   /// The CRs among the 64 bytes at `p`, one bit per byte.
   [[gnu::always_inline]] std::uint64_t CarriageReturns(const char* p) {
 #if defined(__AVX2__) && !defined(__AVX512BW__)
@@ -277,8 +299,13 @@ class ChunkScan {
 #else
     marks_ |= BitsOf(p, kEndOfFileMark);
 #endif
-    return BitsOf(p, kCarriageReturn);
+    const std::uint64_t crs = BitsOf(p, kCarriageReturn);
+    lone_line_feeds_ |= BitsOf(p, kLineFeed) & ~(crs << 1 | cr_before_);
+    cr_before_ = crs >> 63;
+    return crs;
   }
+
+  [[gnu::always_inline]] bool SawLoneLineFeed() const { return lone_line_feeds_ != 0; }
 
   [[gnu::always_inline]] bool SawMark() const {
 #if defined(__AVX512BW__)
@@ -296,21 +323,25 @@ class ChunkScan {
 #else
   std::uint64_t marks_ = 0;
 #endif
+  std::uint64_t cr_before_;
+  std::uint64_t lone_line_feeds_ = 0;
 };
 
 /// The CRs of the `size` bytes at `p`, a whole number of 64-byte chunks,
-/// up to the first end-of-file mark.
+/// up to the first end-of-file mark; `cr_before` tells whether the byte
+/// before them is a CR.
 [[gnu::always_inline]] inline void FindSubBlockBreaks(const char* p, std::ptrdiff_t size,
-                                                      Breaks& breaks) {
+                                                      bool cr_before, Breaks& breaks) {
   // The positions go through a pointer of this function's own: a count
   // kept in `breaks` would be written back after every store of positions,
   // which might change it.
   std::uint32_t* out = breaks.at;
   breaks.mark = -1;
-  ChunkScan scan;
+  ChunkScan scan(cr_before);
   for (std::ptrdiff_t chunk = 0; chunk < size; chunk += kChunk) {
     out = AddBreaks(scan.CarriageReturns(p + chunk), static_cast<std::uint32_t>(chunk), out);
   }
+  breaks.lone_line_feed = scan.SawLoneLineFeed();
   if (scan.SawMark()) [[unlikely]] {
     // Once per listing at most: the CRs again, up to the mark.
     out = breaks.at;
@@ -333,10 +364,10 @@ class ChunkScan {
 /// Credits the line that ends at the CR at `cr`, which another byte of the
 /// data follows, and moves past the CR and an LF that directly follows it.
 /// False stops the reading.
-template <bool kTabsAreOther>
+template <bool kCareful>
 [[gnu::always_inline]] inline bool TakeFollowedBreak(const LineKernelInput& input, const char* cr,
                                                      Position& at) {
-  const bool go_on = CreditLine<kTabsAreOther>(input, cr, at);
+  const bool go_on = CreditLine<kCareful>(input, cr, at);
   ++at.lines;
   at.line = cr + 1 + (cr[1] == kLineFeed ? 1 : 0);
   return go_on;
@@ -346,13 +377,13 @@ template <bool kTabsAreOther>
 /// each of which another byte of the data follows. A function of its own,
 /// so that what the loop keeps fits in the registers. False stops the
 /// reading.
-template <bool kTabsAreOther>
+template <bool kCareful>
 [[gnu::noinline]] bool TakeFollowedBreaks(const LineKernelInput& input, const char* p,
                                           const std::uint32_t* first, const std::uint32_t* last,
                                           Position& at) {
   Position here = at;
   for (const std::uint32_t* offset = first; offset != last; ++offset) {
-    if (!TakeFollowedBreak<kTabsAreOther>(input, p + *offset, here)) [[unlikely]] {
+    if (!TakeFollowedBreak<kCareful>(input, p + *offset, here)) [[unlikely]] {
       at = here;
       return false;
     }
@@ -362,12 +393,12 @@ template <bool kTabsAreOther>
 }
 
 /// The same for a CR that may be the last byte of the data, before `end`.
-template <bool kTabsAreOther>
+template <bool kCareful>
 [[gnu::always_inline]] inline bool TakeBreak(const LineKernelInput& input, const char* cr,
                                              const char* end, Position& at,
                                              bool& line_feed_may_follow) {
-  if (cr + 1 != end) return TakeFollowedBreak<kTabsAreOther>(input, cr, at);
-  const bool go_on = CreditLine<kTabsAreOther>(input, cr, at);
+  if (cr + 1 != end) return TakeFollowedBreak<kCareful>(input, cr, at);
+  const bool go_on = CreditLine<kCareful>(input, cr, at);
   ++at.lines;
   line_feed_may_follow = true;
   at.line = end;
@@ -384,28 +415,45 @@ LineRun Finish(const Position& at, const char* mark, bool stopped) {
   return run;
 }
 
-template <bool kTabsAreOther>
+/// TakeBreak, careful or not.
+[[gnu::always_inline]] inline bool TakeBreakOf(bool careful, const LineKernelInput& input,
+                                               const char* cr, const char* end, Position& at,
+                                               bool& line_feed_may_follow) {
+  return careful ? TakeBreak<true>(input, cr, end, at, line_feed_may_follow)
+                 : TakeBreak<false>(input, cr, end, at, line_feed_may_follow);
+}
+
 LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char* end,
                       bool& line_feed_may_follow) {
   Position at{begin};
   const char* p = begin;
   Breaks breaks;
+  // A line that starts before this holds an LF that ends no line, or may:
+  // it goes to credit_other, which looks at all of it.
+  const char* careful_until = begin;
   // First the line ends of a sub-block, then its lines: the loop over the
   // lines then knows its length, and the lookups of several lines overlap.
   while (end - p >= kChunk) {
     const std::ptrdiff_t whole_chunks = (end - p) & ~(kChunk - 1);
     const std::ptrdiff_t size = whole_chunks < kSubBlock ? whole_chunks : kSubBlock;
-    FindSubBlockBreaks(p, size, breaks);
+    // An LF at `begin` follows no CR of this data: a line starts there.
+    FindSubBlockBreaks(p, size, p != begin && p[-1] == kCarriageReturn, breaks);
+    if (breaks.lone_line_feed) [[unlikely]] {
+      careful_until = p + size;
+    }
+    const bool careful = at.line < careful_until;
     // Only the last CR of the data can have no byte after it to look at
     // for an LF: that one CR is taken apart, and no other is asked.
     const bool last_ends_data = breaks.count > 0 && p + breaks.at[breaks.count - 1] + 1 == end;
     const std::uint32_t followed = breaks.count - (last_ends_data ? 1 : 0);
-    if (!TakeFollowedBreaks<kTabsAreOther>(input, p, breaks.at, breaks.at + followed, at))
-        [[unlikely]] {
+    const bool go_on =
+        careful ? TakeFollowedBreaks<true>(input, p, breaks.at, breaks.at + followed, at)
+                : TakeFollowedBreaks<false>(input, p, breaks.at, breaks.at + followed, at);
+    if (!go_on) [[unlikely]] {
       return Finish(at, nullptr, true);
     }
     if (last_ends_data &&
-        !TakeBreak<kTabsAreOther>(input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
+        !TakeBreakOf(careful, input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
       return Finish(at, nullptr, true);
     }
     if (breaks.mark >= 0) return Finish(at, p + breaks.mark, false);
@@ -413,8 +461,9 @@ LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char
   }
   for (; p < end; ++p) {
     if (*p == kEndOfFileMark) return Finish(at, p, false);
+    if (*p == kLineFeed && (p == begin || p[-1] != kCarriageReturn)) careful_until = p + 1;
     if (*p == kCarriageReturn &&
-        !TakeBreak<kTabsAreOther>(input, p, end, at, line_feed_may_follow)) {
+        !TakeBreakOf(at.line < careful_until, input, p, end, at, line_feed_may_follow)) {
       return Finish(at, nullptr, true);
     }
   }
@@ -428,8 +477,7 @@ LineRun CreditLines(const LineKernelInput& given, const char* begin, const char*
   // A copy of its own, which no store to the counts can change, stays in
   // registers.
   const LineKernelInput input = given;
-  return input.tabs_are_other ? CreditLinesOf<true>(input, begin, end, line_feed_may_follow)
-                              : CreditLinesOf<false>(input, begin, end, line_feed_may_follow);
+  return CreditLinesOf(input, begin, end, line_feed_may_follow);
 }
 
 }  // namespace listgen::LISTGEN_LINE_KERNEL_NAMESPACE

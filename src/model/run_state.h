@@ -10,7 +10,6 @@
 #include "foundation/file_system.h"
 #include "foundation/vector_code.h"
 #include "model/category_table.h"
-#include "model/listing_summary.h"
 #include "model/settings.h"
 
 namespace listgen {
@@ -41,7 +40,6 @@ struct RunState {
   CategoryTable table;
   std::int64_t CategoryCount = 0;  ///< records read, skipped ones included
   double TotalFiles = 0;
-  ListingSummary listing;   ///< filled by the scan
   Diagnostics diagnostics;  ///< what the error stream will say
 
   /// File number 1: the one input open at a time.

@@ -55,8 +55,8 @@ int RunPhases(RunState& state) {
   ReadCategoryList(state);
   WarnOfCategoryCodes(state);
   WorkOn(state, SettingKey::kFmsDir);
-  ScanFmsListing(state, RunScanOptions(state, ScanReview::kWhole));
-  WarnOfListing(state);
+  const ListingSummary listing = ScanFmsListing(state, RunScanOptions(state));
+  WarnOfListing(state, listing);
   WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
   WorkOn(state, SettingKey::kOutputFile);
   WriteBulletin(state);
