@@ -157,15 +157,22 @@ struct Position {
   return found != 0;
 }
 
+/// How closely the loop looks at the lines of some data.
+enum class Look {
+  kPlain,    ///< the data holds no tab
+  kTabs,     ///< it may hold tabs: a line with one before its size goes on
+  kCareful,  ///< it may hold an LF that ends no line: every line goes on
+};
+
 /// Credits the line from `at.line` to the CR at `cr`: in place when it is a
-/// common one, through credit_other otherwise. With `kCareful`, every line
-/// goes to credit_other. False stops the reading.
-template <bool kCareful>
+/// common one, through credit_other otherwise, as `kLook` says. False
+/// stops the reading.
+template <Look kLook>
 [[gnu::always_inline]] inline bool CreditLine(const LineKernelInput& input, const char* cr,
                                               Position& at) {
   const char* line = at.line;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if constexpr (!kCareful) {
+  if constexpr (kLook != Look::kCareful) {
     if (cr - line >= static_cast<std::ptrdiff_t>(kSizeLastColumn)) [[likely]] {
       std::uint32_t last_four;
       __builtin_memcpy(&last_four, cr - 4, sizeof last_four);
@@ -179,7 +186,8 @@ template <bool kCareful>
       std::uint64_t size = 0;
       // Column 22 is at most the CR.
       if (bucket.key == key && ReadPlainSize(line + OffsetOf(kSizeFirstColumn), size) &&
-          !TabInName(line) && !IsDigitAt(line + OffsetOf(kColumnAfterSize))) [[likely]] {
+          !(kLook == Look::kTabs && TabInName(line)) &&
+          !IsDigitAt(line + OffsetOf(kColumnAfterSize))) [[likely]] {
         CodeCounts& counts = input.counts[bucket.code];
         const auto value = static_cast<double>(size);  // at most nine digits: always exact
         counts.last_size = value;
@@ -236,6 +244,7 @@ struct Breaks {
   std::uint32_t count = 0;
   std::ptrdiff_t mark = -1;     ///< the mark's offset, or -1
   bool lone_line_feed = false;  ///< an LF that no CR directly precedes
+  bool tab = false;
   std::uint32_t at[kSubBlock + kMostPositionsAtOnce];
 };
 
@@ -278,9 +287,63 @@ struct Breaks {
   return out + count;
 }
 
+/// Notes whether one byte value stands among the chunks of 64 bytes shown
+/// to it, in a vector register where the processor has one: no mask of
+/// the bytes is made.
+class ByteSeen {
+ public:
+  explicit ByteSeen(char byte) : byte_(byte) {}
+
+  [[gnu::always_inline]] void Look(const char* p) {
+#if defined(__AVX512BW__)
+    seen_ |= BitsOf(p, byte_);
+#elif defined(__AVX2__)
+    const __m256i each = _mm256_set1_epi8(byte_);
+    const auto equal_in = [&](int offset) {
+      return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset)),
+                               each);
+    };
+    seen_ = _mm256_or_si256(seen_, _mm256_or_si256(equal_in(0), equal_in(32)));
+#elif defined(__SSE2__)
+    const __m128i each = _mm_set1_epi8(byte_);
+    const auto equal_in = [&](int offset) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)), each);
+    };
+    seen_ = _mm_or_si128(seen_, _mm_or_si128(_mm_or_si128(equal_in(0), equal_in(16)),
+                                             _mm_or_si128(equal_in(32), equal_in(48))));
+#else
+    seen_ |= BitsOf(p, byte_);
+#endif
+  }
+
+  [[gnu::always_inline]] bool Seen() const {
+#if defined(__AVX512BW__)
+    return seen_ != 0;
+#elif defined(__AVX2__)
+    return _mm256_testz_si256(seen_, seen_) == 0;
+#elif defined(__SSE2__)
+    return _mm_movemask_epi8(seen_) != 0;
+#else
+    return seen_ != 0;
+#endif
+  }
+
+ private:
+  char byte_;
+#if defined(__AVX512BW__)
+  std::uint64_t seen_ = 0;
+#elif defined(__AVX2__)
+  __m256i seen_ = _mm256_setzero_si256();
+#elif defined(__SSE2__)
+  __m128i seen_ = _mm_setzero_si128();
+#else
+  std::uint64_t seen_ = 0;
+#endif
+};
+
 /// Finds the CRs of 64 bytes at a time, and notes on the side whether any
-/// of them was an end-of-file mark or an LF that no CR directly precedes:
-/// that is asked once per sub-block.
+/// of them was an end-of-file mark, a tab, or an LF that no CR directly
+/// precedes: that is asked once per sub-block.
 class ChunkScan {
  public:
   /// `cr_before`: the byte before the first chunk is a CR.
@@ -288,17 +351,8 @@ class ChunkScan {
 
   /// The CRs among the 64 bytes at `p`, one bit per byte.
   [[gnu::always_inline]] std::uint64_t CarriageReturns(const char* p) {
-#if defined(__AVX2__) && !defined(__AVX512BW__)
-    // Two compares into the vector of marks seen, and no mask of them.
-    const __m256i mark = _mm256_set1_epi8(kEndOfFileMark);
-    const auto marks_in = [&](int offset) {
-      return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset)),
-                               mark);
-    };
-    marks_ = _mm256_or_si256(marks_, _mm256_or_si256(marks_in(0), marks_in(32)));
-#else
-    marks_ |= BitsOf(p, kEndOfFileMark);
-#endif
+    marks_.Look(p);
+    tabs_.Look(p);
     const std::uint64_t crs = BitsOf(p, kCarriageReturn);
     lone_line_feeds_ |= BitsOf(p, kLineFeed) & ~(crs << 1 | cr_before_);
     cr_before_ = crs >> 63;
@@ -306,23 +360,12 @@ class ChunkScan {
   }
 
   [[gnu::always_inline]] bool SawLoneLineFeed() const { return lone_line_feeds_ != 0; }
-
-  [[gnu::always_inline]] bool SawMark() const {
-#if defined(__AVX512BW__)
-    return marks_ != 0;
-#elif defined(__AVX2__)
-    return _mm256_testz_si256(marks_, marks_) == 0;
-#else
-    return marks_ != 0;
-#endif
-  }
+  [[gnu::always_inline]] bool SawMark() const { return marks_.Seen(); }
+  [[gnu::always_inline]] bool SawTab() const { return tabs_.Seen(); }
 
  private:
-#if defined(__AVX2__) && !defined(__AVX512BW__)
-  __m256i marks_ = _mm256_setzero_si256();
-#else
-  std::uint64_t marks_ = 0;
-#endif
+  ByteSeen marks_{kEndOfFileMark};
+  ByteSeen tabs_{'\t'};
   std::uint64_t cr_before_;
   std::uint64_t lone_line_feeds_ = 0;
 };
@@ -342,6 +385,7 @@ class ChunkScan {
     out = AddBreaks(scan.CarriageReturns(p + chunk), static_cast<std::uint32_t>(chunk), out);
   }
   breaks.lone_line_feed = scan.SawLoneLineFeed();
+  breaks.tab = scan.SawTab();
   if (scan.SawMark()) [[unlikely]] {
     // Once per listing at most: the CRs again, up to the mark.
     out = breaks.at;
@@ -364,10 +408,10 @@ class ChunkScan {
 /// Credits the line that ends at the CR at `cr`, which another byte of the
 /// data follows, and moves past the CR and an LF that directly follows it.
 /// False stops the reading.
-template <bool kCareful>
+template <Look kLook>
 [[gnu::always_inline]] inline bool TakeFollowedBreak(const LineKernelInput& input, const char* cr,
                                                      Position& at) {
-  const bool go_on = CreditLine<kCareful>(input, cr, at);
+  const bool go_on = CreditLine<kLook>(input, cr, at);
   ++at.lines;
   at.line = cr + 1 + (cr[1] == kLineFeed ? 1 : 0);
   return go_on;
@@ -377,13 +421,13 @@ template <bool kCareful>
 /// each of which another byte of the data follows. A function of its own,
 /// so that what the loop keeps fits in the registers. False stops the
 /// reading.
-template <bool kCareful>
+template <Look kLook>
 [[gnu::noinline]] bool TakeFollowedBreaks(const LineKernelInput& input, const char* p,
                                           const std::uint32_t* first, const std::uint32_t* last,
                                           Position& at) {
   Position here = at;
   for (const std::uint32_t* offset = first; offset != last; ++offset) {
-    if (!TakeFollowedBreak<kCareful>(input, p + *offset, here)) [[unlikely]] {
+    if (!TakeFollowedBreak<kLook>(input, p + *offset, here)) [[unlikely]] {
       at = here;
       return false;
     }
@@ -393,12 +437,12 @@ template <bool kCareful>
 }
 
 /// The same for a CR that may be the last byte of the data, before `end`.
-template <bool kCareful>
+template <Look kLook>
 [[gnu::always_inline]] inline bool TakeBreak(const LineKernelInput& input, const char* cr,
                                              const char* end, Position& at,
                                              bool& line_feed_may_follow) {
-  if (cr + 1 != end) return TakeFollowedBreak<kCareful>(input, cr, at);
-  const bool go_on = CreditLine<kCareful>(input, cr, at);
+  if (cr + 1 != end) return TakeFollowedBreak<kLook>(input, cr, at);
+  const bool go_on = CreditLine<kLook>(input, cr, at);
   ++at.lines;
   line_feed_may_follow = true;
   at.line = end;
@@ -415,12 +459,28 @@ LineRun Finish(const Position& at, const char* mark, bool stopped) {
   return run;
 }
 
-/// TakeBreak, careful or not.
-[[gnu::always_inline]] inline bool TakeBreakOf(bool careful, const LineKernelInput& input,
+/// TakeBreak as `look` says.
+[[gnu::always_inline]] inline bool TakeBreakOf(Look look, const LineKernelInput& input,
                                                const char* cr, const char* end, Position& at,
                                                bool& line_feed_may_follow) {
-  return careful ? TakeBreak<true>(input, cr, end, at, line_feed_may_follow)
-                 : TakeBreak<false>(input, cr, end, at, line_feed_may_follow);
+  switch (look) {
+    case Look::kPlain: return TakeBreak<Look::kPlain>(input, cr, end, at, line_feed_may_follow);
+    case Look::kTabs: return TakeBreak<Look::kTabs>(input, cr, end, at, line_feed_may_follow);
+    case Look::kCareful: break;
+  }
+  return TakeBreak<Look::kCareful>(input, cr, end, at, line_feed_may_follow);
+}
+
+/// TakeFollowedBreaks as `look` says.
+[[gnu::always_inline]] inline bool TakeFollowedBreaksOf(Look look, const LineKernelInput& input,
+                                                        const char* p, const std::uint32_t* first,
+                                                        const std::uint32_t* last, Position& at) {
+  switch (look) {
+    case Look::kPlain: return TakeFollowedBreaks<Look::kPlain>(input, p, first, last, at);
+    case Look::kTabs: return TakeFollowedBreaks<Look::kTabs>(input, p, first, last, at);
+    case Look::kCareful: break;
+  }
+  return TakeFollowedBreaks<Look::kCareful>(input, p, first, last, at);
 }
 
 LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char* end,
@@ -431,6 +491,8 @@ LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char
   // A line that starts before this holds an LF that ends no line, or may:
   // it goes to credit_other, which looks at all of it.
   const char* careful_until = begin;
+  // A line that starts before this may hold a tab.
+  const char* tabs_until = begin;
   // First the line ends of a sub-block, then its lines: the loop over the
   // lines then knows its length, and the lookups of several lines overlap.
   while (end - p >= kChunk) {
@@ -441,19 +503,19 @@ LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char
     if (breaks.lone_line_feed) [[unlikely]] {
       careful_until = p + size;
     }
-    const bool careful = at.line < careful_until;
+    if (breaks.tab) tabs_until = p + size;
+    const Look look = at.line < careful_until ? Look::kCareful
+                      : at.line < tabs_until  ? Look::kTabs
+                                              : Look::kPlain;
     // Only the last CR of the data can have no byte after it to look at
     // for an LF: that one CR is taken apart, and no other is asked.
     const bool last_ends_data = breaks.count > 0 && p + breaks.at[breaks.count - 1] + 1 == end;
     const std::uint32_t followed = breaks.count - (last_ends_data ? 1 : 0);
-    const bool go_on =
-        careful ? TakeFollowedBreaks<true>(input, p, breaks.at, breaks.at + followed, at)
-                : TakeFollowedBreaks<false>(input, p, breaks.at, breaks.at + followed, at);
-    if (!go_on) [[unlikely]] {
+    if (!TakeFollowedBreaksOf(look, input, p, breaks.at, breaks.at + followed, at)) [[unlikely]] {
       return Finish(at, nullptr, true);
     }
     if (last_ends_data &&
-        !TakeBreakOf(careful, input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
+        !TakeBreakOf(look, input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
       return Finish(at, nullptr, true);
     }
     if (breaks.mark >= 0) return Finish(at, p + breaks.mark, false);
@@ -463,7 +525,8 @@ LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char
     if (*p == kEndOfFileMark) return Finish(at, p, false);
     if (*p == kLineFeed && (p == begin || p[-1] != kCarriageReturn)) careful_until = p + 1;
     if (*p == kCarriageReturn &&
-        !TakeBreakOf(at.line < careful_until, input, p, end, at, line_feed_may_follow)) {
+        !TakeBreakOf(at.line < careful_until ? Look::kCareful : Look::kTabs, input, p, end, at,
+                     line_feed_may_follow)) {
       return Finish(at, nullptr, true);
     }
   }

@@ -116,6 +116,10 @@ TEST(ListingChecks, EachCheckFindsItsTroubleOnTheFirstLineThatShowsItInEveryRead
       {"a tab before column 22", good + tabbed + "\r\n", {{{}, {}, {1, 2}}}},
       {"a tab in the name of a line with a plain size",
        good + "DO\tOM.ZIP        1000 01-02-93 GAM\r\n" + good, {{{}, {}, {1, 2}}}},
+      {"a tab in the name of a line longer than the loop looks at at once",
+       good + "DO\tOM.ZIP        1000 " + std::string(9000, 'x') + " GAM\r\n" + good + good +
+           good + good,
+       {{{}, {}, {1, 2}}}},
       {"a tab after column 21", "DOOM.ZIP         1000\t01-02-93 GAM\r\n", {}},
       {"a tab in a short line", good + "A\tGAM\r\n", {{{}, {}, {1, 2}}}},
       {"tabs on two lines", good + tabbed + "\r\n" + good + tabbed + "\r\n",
