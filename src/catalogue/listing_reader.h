@@ -80,6 +80,13 @@ class ListingReader {
   template <typename Lines>
   bool ForEachLine(Lines&& lines);
 
+  /// Once ForEachLine met the end-of-file mark, hands every line from the
+  /// mark on to `lines`, each a ListingLine: the bytes that the data does
+  /// not hold, cut at CRs as the line rules say, the marks among them
+  /// ordinary characters. For a list of what the scan leaves out.
+  template <typename Lines>
+  void ForEachLineFromMark(Lines&& lines);
+
   /// The line ends of what was read so far: a line that ended at a CR, an
   /// LF anywhere in the data.
   const LineEnds& line_ends() const { return line_ends_; }
@@ -155,6 +162,8 @@ class ListingReader {
   std::optional<std::uint64_t> first_break_;
   bool earlier_line_feed_ = false;
   LineAcrossBlocks partial_;
+  std::size_t mark_at_ = 0;            ///< where the mark that ended the data stands in the block
+  std::size_t filled_ = 0;             ///< the bytes of the block that the mark stands in
   std::uint64_t partial_start_ = 0;    ///< where the partial line starts
   bool line_feed_may_follow_ = false;  ///< the byte before the block was a CR
   bool inside_earlier_line_ = false;   ///< the line being read is an earlier range's
@@ -254,8 +263,31 @@ template <typename Lines>
   const bool met_mark = mark != nullptr;
   EndBlock(data, block_offset, line_start, met_mark ? mark : end, met_mark);
   if (!met_mark) return Step::kGoOn;
+  mark_at_ = static_cast<std::size_t>(mark - block);
+  filled_ = size;
   if (partial_.active()) lines(partial_.View());
   return Step::kEndMark;
+}
+
+template <typename Lines>
+void ListingReader::ForEachLineFromMark(Lines&& lines) {
+  partial_.Clear();
+  bool line_feed_may_follow = false;
+  for (std::string_view data(block_ + mark_at_, filled_ - mark_at_); !data.empty();
+       data = NextBlock()) {
+    const char* const end = data.data() + data.size();
+    const char* line = StartOfData(data.data(), end, line_feed_may_follow);
+    while (const void* found =
+               std::memchr(line, kCarriageReturn, static_cast<std::size_t>(end - line))) {
+      const char* cr = static_cast<const char*>(found);
+      partial_.Append(std::string_view(line, static_cast<std::size_t>(cr - line)));
+      lines(partial_.View());
+      partial_.Clear();
+      line = StartAfterBreak(cr + 1, end, line_feed_may_follow);
+    }
+    if (line < end) partial_.Append(std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
+  if (partial_.active()) lines(partial_.View());
 }
 
 }  // namespace listgen

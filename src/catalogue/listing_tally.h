@@ -18,6 +18,26 @@
 
 namespace listgen {
 
+/// How the scan classes a line: its fate, and for a line not skipped the
+/// key of its ending and the number of its code (kNoCode when none).
+struct LineClass {
+  LineFate fate;
+  std::uint32_t key = 0;
+  int code = CodeIndex::kNoCode;
+};
+
+/// The class of a line of `length` characters that ends in `ending` (its
+/// last 3 characters at most), its codes found through `index`: a line that
+/// ends in "." is skipped, one whose ending equals a code is credited.
+[[gnu::always_inline]] inline LineClass ClassOf(const CodeIndex& index, std::string_view ending,
+                                                std::uint64_t length) {
+  if (length > 0 && ending.back() == '.') return LineClass{LineFate::kSkipped};
+  const std::uint32_t key = CodeIndex::KeyOf(ending);
+  const int code = index.CodeOf(key);
+  return LineClass{code == CodeIndex::kNoCode ? LineFate::kUncounted : LineFate::kCredited, key,
+                   code};
+}
+
 /// The counts of one scan, or of one stretch of the listing, kept per code
 /// while the lines go by and spread to the slots of the category table at
 /// the end. Each line, once counted, goes through the checks (CheckTally).
@@ -112,16 +132,16 @@ class ListingTally {
   /// its columns 1 to 21 at most, `ending` its last 3 characters at most.
   [[gnu::always_inline]] Counted CountSized(std::string_view head, std::string_view ending,
                                             std::uint64_t length) {
-    if (length > 0 && ending.back() == '.') {
+    const LineClass line = ClassOf(*index_, ending, length);
+    if (line.fate == LineFate::kSkipped) {
       ++skipped_;
       return Counted{LineFate::kSkipped};
     }
     if (past_the_table_) RaiseAfterCrediting(head, ending);
-    const std::uint32_t key = CodeIndex::KeyOf(ending);
-    const int code = index_->CodeOf(key);
-    if (code == CodeIndex::kNoCode) {
+    const int code = line.code;
+    if (line.fate == LineFate::kUncounted) {
       ++unmatched_lines_;
-      unmatched_.Count(key);
+      unmatched_.Count(line.key);
       return Counted{LineFate::kUncounted};
     }
     Counts& counts = counts_[static_cast<std::size_t>(code)];

@@ -62,11 +62,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     listgen::StandardOutput out = listgen::OpenStandardOutput(listgen::SystemClock());
-    listgen::ArmInterruption(STDOUT_FILENO, out.restore);
-    listgen::Console console(out.rows, out.display.get());
+    // A run that lists on standard output draws its screen nowhere.
+    const bool lists = listgen::RequestOf(arguments).uncounted;
+    listgen::ArmInterruption(STDOUT_FILENO, lists ? std::string_view() : out.restore);
+    listgen::Console console(out.rows, lists ? nullptr : out.display.get());
     auto files = listgen::MakeHostFileSystem();
-    return listgen::RunListgen(arguments,
-                               {console, *files, listgen::SystemClock(), &listgen::StandardError(),
-                                listgen::UsableProcessorCount(), vector_code});
+    return listgen::RunListgen(
+        arguments,
+        {console, *files, listgen::SystemClock(), &listgen::StandardError(),
+         listgen::UsableProcessorCount(), vector_code, lists ? out.stream.get() : nullptr});
   });
 }

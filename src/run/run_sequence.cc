@@ -7,6 +7,7 @@
 #include "catalogue/category_list.h"
 #include "catalogue/fms_scan.h"
 #include "catalogue/input_warnings.h"
+#include "catalogue/uncounted_lines.h"
 #include "config/configuration.h"
 #include "config/entry_check.h"
 #include "config/relative_names.h"
@@ -40,7 +41,9 @@ void WorkOn(RunState& state, SettingKey key) {
   WorkOn(state, std::string(KeyName(key)), state.settings[key]);
 }
 
-int RunPhases(RunState& state) {
+/// The phases of a run. With `uncounted`, the lines of the listing that
+/// credit no category are listed after the scan, to `uncounted`.
+int RunPhases(RunState& state, OutputStream* uncounted) {
   const Settings& settings = state.settings;
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
@@ -57,6 +60,7 @@ int RunPhases(RunState& state) {
   WorkOn(state, SettingKey::kFmsDir);
   const ListingSummary listing = ScanFmsListing(state, RunScanOptions(state));
   WarnOfListing(state, listing);
+  if (uncounted != nullptr) ListUncountedLines(state, *uncounted);
   WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
   WorkOn(state, SettingKey::kOutputFile);
   WriteBulletin(state);
@@ -77,6 +81,13 @@ void NameTheLastResort(ErrorStream& errors, int number) {
   }
 }
 
+/// Why the list of --uncounted could not all be written; empty when it was.
+std::string ListWriteFailure(const RunRequest& request, const Platform& platform) {
+  if (!request.uncounted || platform.output == nullptr) return {};
+  platform.output->Flush();
+  return platform.output->WriteFailure();
+}
+
 /// A run as `request` asks, on `files` in place of the platform's.
 int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files) {
   Console& console = platform.console;
@@ -90,7 +101,7 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
     state.settings.ConfigFileName = SettleConfigFileName(CommandTail(request.arguments));
     // Returning destroys the state, which closes every file still open.
     const int result = ErrorTrap(
-        console, [&] { return RunPhases(state); },
+        console, [&] { return RunPhases(state, request.uncounted ? platform.output : nullptr); },
         [&](const Failure& failure) { state.diagnostics.Fail(FailureLine(state, failure)); });
     for (std::string& warning : state.files.TakeWarnings()) {
       state.diagnostics.Warn(std::move(warning));
@@ -106,6 +117,12 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
                        "showed could not all be written (" +
                            lost + ")");
   }
+  if (std::string lost = ListWriteFailure(request, platform); !lost.empty()) {
+    error_lines.insert(error_lines.begin(),
+                       "listgen: warning: standard output: the list of the uncounted lines could "
+                       "not all be written (" +
+                           lost + ")");
+  }
   if (platform.errors != nullptr) {
     for (const std::string& line : error_lines) platform.errors->WriteLine(line);
     if (!lines_complete) NameTheLastResort(*platform.errors, status);
@@ -117,7 +134,7 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
 
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   const RunRequest request = RequestOf(arguments);
-  if (request.check) {
+  if (request.check || request.uncounted) {
     DryRunFileSystem dry_run(platform.files);
     return RunOn(request, platform, dry_run);
   }

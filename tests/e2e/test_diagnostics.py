@@ -13,6 +13,9 @@ Cases:
                   --check name the directory, error 70
   transcript-lost standard output on a full device: the bulletin written, exit 0, a
                   warning; a broken pipe gets none
+  uncounted       --uncounted on the example board: stdout holds exactly its lines
+                  that credit no category, with their reasons, and the counts; no
+                  transcript; no file changed
   quiet-boards    the example board, the realistic board, the fuzz corpus's boards
                   and the benchmark's generated boards write nothing to stderr; its
                   shapes no warning about a mistake, but the one that writes sizes
@@ -480,6 +483,41 @@ def case_check(listgen, ck):
         ck.equal(runs[0], runs[1], f"{what}: --check and the real run (status, transcript, stderr)")
 
 
+def expected_uncounted(work):
+    """The lines of the example board's listing that credit no category, as
+    --uncounted lists them, worked out here line by line."""
+    board = os.path.join(work, "examples", "board")
+    codes = [line.split(b",")[1] for line in read(os.path.join(board, "CATS.LST")).split(b"\r\n")
+             if line]
+    data = read(os.path.join(board, "FMS.LST")).split(b"\x1a")[0]
+    listed, counts = [], {"skipped": 0, "no code matches": 0}
+    for number, line in enumerate(data.split(b"\r\n")[:-1], 1):
+        ending = line[-3:]
+        if line.endswith(b"."):
+            reason, kind = 'skipped: it ends in "."', "skipped"
+        elif ending in codes:
+            continue
+        else:
+            reason, kind = f'no code matches "{ending.decode()}"', "no code matches"
+        counts[kind] += 1
+        listed.append(f"{number}\t{reason}\t{line.decode()}")
+    counts.update({"near miss of a code": 0, "end-of-file mark or after it": 0})
+    plural = lambda n: "line" if n == 1 else "lines"  # noqa: E731
+    return listed + [f"# {kind}: {n} {plural(n)}" for kind, n in counts.items()]
+
+
+def case_uncounted(listgen, ck):
+    with TempDir() as work:
+        args = example_board(work)
+        before = snapshot(work)
+        result = run_pipe(listgen, ["--uncounted"] + args, work)
+        if check_exit(ck, result, 0, "--uncounted"):
+            ck.equal(result.out.decode().split("\n"), expected_uncounted(work) + [""],
+                     "stdout of --uncounted")
+            ck.equal(result.err, b"", "stderr of --uncounted on a good board")
+        ck.equal(snapshot(work), before, "the files after --uncounted")
+
+
 def case_transcript_lost(listgen, ck):
     """Standard output on a full device: the bulletin is written, exit 0, and
     the error stream says that the transcript is incomplete; a reader that
@@ -710,6 +748,7 @@ if __name__ == "__main__":
         "broken-boards": case_broken_boards,
         "good-board": case_good_board,
         "check": case_check,
+        "uncounted": case_uncounted,
         "quiet-boards": case_quiet_boards,
         "unwritable-directory": case_unwritable_directory,
         "transcript-lost": case_transcript_lost,
