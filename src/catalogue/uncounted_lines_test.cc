@@ -80,44 +80,47 @@ TEST(UncountedLines, AVeryLongLineIsShownByItsStart) {
   EXPECT_NE(out.text.find("x [... 10 more characters]\n# skipped: 0 lines\n"), std::string::npos);
 }
 
-TEST(UncountedLines, TheRunListsOnStandardOutputChangesNoFileAndEndsAsTheRunWould) {
-  MemoryFileSystem files;
-  files.Add("BOARD.CFG", testing::BoardConfiguration());
-  files.Add("CATS.LST", kCategories);
-  files.Add("FMS.LST", Listing());
-  files.Add("BULLETIN.TXT", "the old bulletin\r\n");
-  const auto contents = [&] {
+/// A board in memory whose category list is `categories`, run with
+/// --uncounted: the exit status and what it listed.
+struct UncountedRun {
+  explicit UncountedRun(const std::string& categories) {
+    files.Add("BOARD.CFG", testing::BoardConfiguration());
+    files.Add("CATS.LST", categories);
+    files.Add("FMS.LST", Listing());
+    files.Add("BULLETIN.TXT", "the old bulletin\r\n");
+  }
+
+  int Run() {
+    Console console;
+    testing::FixedClock clock;
+    return RunListgen({"listgen", "--uncounted", "BOARD.CFG"},
+                      Platform{console, files, clock, nullptr, 1, VectorCode::kBaseline, &out});
+  }
+
+  std::map<std::string, std::string> Contents() const {
     std::map<std::string, std::string> all;
     for (const char* name : {"BOARD.CFG", "CATS.LST", "FMS.LST", "BULLETIN.TXT"}) {
       all[name] = files.Contents(name).value_or("(none)");
     }
     return all;
-  };
-  const auto before = contents();
-  Console console;
-  testing::FixedClock clock;
+  }
+
+  MemoryFileSystem files;
   KeptOutput out;
-  const int status =
-      RunListgen({"listgen", "--uncounted", "BOARD.CFG"},
-                 Platform{console, files, clock, nullptr, 1, VectorCode::kBaseline, &out});
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out.text, kListed);
-  EXPECT_EQ(contents(), before);
+};
+
+TEST(UncountedLines, TheRunListsOnStandardOutputChangesNoFileAndEndsAsTheRunWould) {
+  UncountedRun board(kCategories);
+  const auto before = board.Contents();
+  EXPECT_EQ(board.Run(), 0);
+  EXPECT_EQ(board.out.text, kListed);
+  EXPECT_EQ(board.Contents(), before);
 }
 
 TEST(UncountedLines, AFailingRunListsNothingAndEndsWithItsError) {
-  MemoryFileSystem files;
-  files.Add("BOARD.CFG", testing::BoardConfiguration());
-  files.Add("CATS.LST", "1,UTL\r\n");  // a record short of fields: error 62
-  files.Add("FMS.LST", Listing());
-  Console console;
-  testing::FixedClock clock;
-  KeptOutput out;
-  const int status =
-      RunListgen({"listgen", "--uncounted", "BOARD.CFG"},
-                 Platform{console, files, clock, nullptr, 1, VectorCode::kBaseline, &out});
-  EXPECT_EQ(status, 62);
-  EXPECT_EQ(out.text, "");
+  UncountedRun board("1,UTL\r\n");  // a record short of fields: error 62
+  EXPECT_EQ(board.Run(), 62);
+  EXPECT_EQ(board.out.text, "");
 }
 
 }  // namespace
