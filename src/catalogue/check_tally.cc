@@ -1,5 +1,7 @@
 #include "catalogue/check_tally.h"
 
+#include <bit>
+
 namespace listgen {
 namespace {
 
@@ -22,8 +24,8 @@ std::size_t NumberCount(CountedFor counted_for, const CodeIndex& index) {
 
 void CheckTally::Keep(const CheckedLine& line, std::uint64_t number, std::uint32_t shown,
                       const std::array<int, kListingCheckCount>& numbers) {
-  for (std::size_t check = 0; check < kListingCheckCount; ++check) {
-    if ((shown >> check & 1) == 0) continue;
+  for (std::uint32_t rest = shown; rest != 0; rest &= rest - 1) {
+    const auto check = static_cast<std::size_t>(std::countr_zero(rest));
     const ListingCheckRow& row = RowOf(static_cast<ListingCheck>(check));
     Kept& kept = kept_[check];
     if (kept.all.count == 0 && row.example != nullptr) kept.example = row.example(line.line);

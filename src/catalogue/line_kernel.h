@@ -42,16 +42,22 @@ struct CodeCounts {
   double last_size = 0;
 };
 
+/// What a line that the loop hands on may hold, as far as the loop saw:
+/// bits of a mask, so that the tally looks for them only where needed.
+inline constexpr unsigned kMayHoldTab = 1;       ///< a tab in its first 21 characters
+inline constexpr unsigned kMayHoldLineFeed = 2;  ///< an LF
+
 /// What the loop reads and writes while it credits lines.
 struct LineKernelInput {
   const CodeBucket* buckets = nullptr;
   std::uint32_t bucket_mask = 0;  ///< the number of buckets less one
   CodeCounts* counts = nullptr;   ///< by code
   /// Credits a line that the loop does not, from `begin` to the CR at
-  /// `end`, with the number of lines before it in this call; false stops
-  /// the reading after it.
-  bool (*credit_other)(void* tally, const char* begin, const char* end,
-                       std::uint64_t lines_before) = nullptr;
+  /// `end`, with the number of lines before it in this call and what it
+  /// may hold (kMayHoldTab, kMayHoldLineFeed); false stops the reading
+  /// after it.
+  bool (*credit_other)(void* tally, const char* begin, const char* end, std::uint64_t lines_before,
+                       unsigned may_hold) = nullptr;
   void* tally = nullptr;
 };
 

@@ -118,13 +118,17 @@ struct Position {
 }
 
 /// True when the line from `line` to `cr`, shorter than column 13, holds a
-/// tab, or a digit before its code: the checks then look at it.
+/// digit before its code, or, with `kTabs`, a tab: the checks then look at it.
+template <bool kTabs>
 [[gnu::always_inline]] inline bool ShortLineShowsMore(const char* line, const char* cr) {
   unsigned found = 0;
   const char* const code = cr - kCodeLength;
-  for (const char* p = line; p < code; ++p)
-    found |= static_cast<unsigned>(*p == '\t' || IsDigitAt(p));
-  for (const char* p = code; p < cr; ++p) found |= static_cast<unsigned>(*p == '\t');
+  for (const char* p = line; p < code; ++p) {
+    found |= static_cast<unsigned>(IsDigitAt(p) || (kTabs && *p == '\t'));
+  }
+  if constexpr (kTabs) {
+    for (const char* p = code; p < cr; ++p) found |= static_cast<unsigned>(*p == '\t');
+  }
   return found != 0;
 }
 
@@ -175,7 +179,7 @@ template <Look kLook>
       }
       const std::uint32_t key = KeyOfThree(ThreeBefore(cr));
       const CodeBucket& bucket = BucketOf(input, key);
-      if (bucket.key == key && !ShortLineShowsMore(line, cr)) {
+      if (bucket.key == key && !ShortLineShowsMore<kLook == Look::kTabs>(line, cr)) {
         CodeCounts& counts = input.counts[bucket.code];
         counts.last_size = 0;
         counts.files += 1;
@@ -184,7 +188,10 @@ template <Look kLook>
     }
   }
 #endif
-  return input.credit_other(input.tally, line, cr, at.lines);
+  constexpr unsigned kMayHold = kLook == Look::kCareful ? kMayHoldTab | kMayHoldLineFeed
+                                : kLook == Look::kTabs  ? kMayHoldTab
+                                                        : 0u;
+  return input.credit_other(input.tally, line, cr, at.lines, kMayHold);
 }
 
 /// Credits the line that ends at the CR at `cr`, which another byte of the

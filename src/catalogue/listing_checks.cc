@@ -51,12 +51,10 @@ int ByteOrderMark(const CheckedLine& line) {
 }
 
 int LineFeedInLine(const CheckedLine& line) {
-  return line.line.HoldsLineFeed() ? CodeIndex::kNoCode : kNotShown;
+  return line.line.line_feed ? CodeIndex::kNoCode : kNotShown;
 }
 
-int TabBeforeSizeEnd(const CheckedLine& line) {
-  return CreditedCode(line, line.line.head().find('\t') != std::string_view::npos);
-}
+int TabBeforeSizeEnd(const CheckedLine& line) { return CreditedCode(line, line.line.tab_in_head); }
 
 int SizeElsewhere(const CheckedLine& line) {
   if (line.fate != LineFate::kCredited) return kNotShown;
@@ -66,6 +64,7 @@ int SizeElsewhere(const CheckedLine& line) {
 }
 
 int CommaInSize(const CheckedLine& line) {
+  if (line.fate != LineFate::kCredited) return kNotShown;
   const std::string_view size = line.line.SizeField();
   bool between_digits = false;
   for (std::size_t i = 1; i + 1 < size.size() && !between_digits; ++i) {
@@ -79,7 +78,7 @@ int DigitAfterSize(const CheckedLine& line) {
   // that runs on into column 22.
   const std::string_view start = line.line.start;
   std::uint64_t size = 0;
-  const bool runs_on = start.size() >= kColumnAfterSize &&
+  const bool runs_on = line.fate == LineFate::kCredited && start.size() >= kColumnAfterSize &&
                        IsAsciiDigit(start[OffsetOf(kColumnAfterSize)]) &&
                        ReadPlainSizeField(line.line.SizeField(), size);
   return CreditedCode(line, runs_on);
@@ -87,17 +86,29 @@ int DigitAfterSize(const CheckedLine& line) {
 
 /// The tail of a line without the blanks that end it.
 std::string_view BeforeBlanks(const ListingLine& line) {
-  const std::string_view tail = line.tail;
-  const std::size_t last = tail.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : tail.substr(0, last + 1);
+  std::string_view tail = line.tail;
+  while (!tail.empty() && tail.back() == ' ') tail.remove_suffix(1);
+  return tail;
+}
+
+/// The capital of `c`, ASCII ones without a call.
+char Upper(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - ('a' - 'A'));
+  return static_cast<unsigned char>(c) < 0x80 ? c : UpperCaseOf(c);
 }
 
 int NearMiss(const CheckedLine& line) {
   if (line.fate != LineFate::kUncounted || line.index.near_code_count() == 0) return kNotShown;
   const std::string_view kept = BeforeBlanks(line.line);
   if (kept.size() < kCodeLength) return kNotShown;
-  const int near =
-      line.index.NearCodeOf(CodeIndex::KeyOf(UpperCase(kept.substr(kept.size() - kCodeLength))));
+  // The key as CodeIndex::KeyOf makes it, in registers: bytes stored one by
+  // one and loaded as one number would wait for the stores.
+  std::uint32_t key = static_cast<std::uint32_t>(kCodeLength) << 24;
+  for (std::size_t i = 0; i < kCodeLength; ++i) {
+    const char upper = Upper(kept[kept.size() - kCodeLength + i]);
+    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(upper)) << (8 * i);
+  }
+  const int near = line.index.NearCodeOf(key);
   return near == CodeIndex::kNoCode ? kNotShown : near;
 }
 
@@ -156,13 +167,21 @@ constexpr std::array<ListingCheckRow, kListingCheckCount> kRows = {{
 }};
 // clang-format on
 
-/// Runs the detectors of checks I..., their addresses known here, so that
-/// the compiler can inline each of them.
+/// The detector of check `I`, called by its address known here, so that
+/// the compiler can inline it.
+template <std::size_t I>
+[[gnu::always_inline]] inline int DetectorOf(const CheckedLine& line) {
+  constexpr int (*kDetect)(const CheckedLine&) = kRows[I].detect;
+  return kDetect(line);
+}
+
+/// Runs the detectors of checks I...
 template <std::size_t... I>
-std::uint32_t Detect(const CheckedLine& line, std::array<int, kListingCheckCount>& numbers,
-                     std::index_sequence<I...>) {
+[[gnu::flatten]] std::uint32_t Detect(const CheckedLine& line,
+                                      std::array<int, kListingCheckCount>& numbers,
+                                      std::index_sequence<I...>) {
   std::uint32_t shown = 0;
-  ((numbers[I] = kRows[I].detect(line),
+  ((numbers[I] = DetectorOf<I>(line),
     shown |= numbers[I] != kNotShown ? std::uint32_t{1} << I : 0u),
    ...);
   return shown;

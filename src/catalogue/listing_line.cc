@@ -13,13 +13,13 @@ void LineAcrossBlocks::Append(std::string_view piece) {
   }
   length_ += piece.size();
   // The scan of a giant line asks each of its blocks only until it finds one.
-  if (!line_feed_) line_feed_ = std::memchr(piece.data(), kLineFeed, piece.size()) != nullptr;
+  if (!line_feed_) line_feed_ = Holds(piece, kLineFeed);
 }
 
 ListingLine LineAcrossBlocks::View() const {
   const auto tail = static_cast<std::size_t>(std::min<std::uint64_t>(length_, kTailKept));
   return ListingLine{start_, std::string_view(tail_.data() + kTailKept - tail, tail), length_,
-                     line_feed_};
+                     line_feed_, Holds(std::string_view(start_).substr(0, kSizeLastColumn), '\t')};
 }
 
 void LineAcrossBlocks::Clear() {

@@ -30,7 +30,8 @@ struct ListingLine {
   std::string_view start;
   std::string_view tail;  ///< its last kTailKept characters, all of a shorter line
   std::uint64_t length = 0;
-  bool line_feed = false;  ///< for a line not all in `start`: it holds an LF
+  bool line_feed = false;    ///< an LF stands in it
+  bool tab_in_head = false;  ///< a tab stands in columns 1 to 21
 
   /// Columns 1 to 21, or fewer when the line is shorter.
   std::string_view head() const { return start.substr(0, kSizeLastColumn); }
@@ -44,18 +45,24 @@ struct ListingLine {
     if (columns.size() < kSizeFirstColumn) return {};
     return columns.substr(OffsetOf(kSizeFirstColumn), kSizeWidth);
   }
-  /// True when an LF stands anywhere in the line.
-  bool HoldsLineFeed() const {
-    if (start.size() < length) return line_feed;
-    return std::memchr(start.data(), kLineFeed, start.size()) != nullptr;
-  }
 };
 
-/// The line from `begin` to `end`, both in memory.
-inline ListingLine WholeLine(const char* begin, const char* end) {
+/// True when `bytes` hold `byte`.
+inline bool Holds(std::string_view bytes, char byte) {
+  return std::memchr(bytes.data(), byte, bytes.size()) != nullptr;
+}
+
+/// The line from `begin` to `end`, both in memory. It is looked at for an LF
+/// and for a tab in its head only as far as `may_hold` (kMayHoldTab,
+/// kMayHoldLineFeed) says it may hold them.
+inline ListingLine WholeLine(const char* begin, const char* end,
+                             unsigned may_hold = kMayHoldTab | kMayHoldLineFeed) {
   const auto length = static_cast<std::size_t>(end - begin);
   const std::size_t tail = std::min(length, kTailKept);
-  return ListingLine{std::string_view(begin, length), std::string_view(end - tail, tail), length};
+  const std::string_view line(begin, length);
+  return ListingLine{line, std::string_view(end - tail, tail), length,
+                     (may_hold & kMayHoldLineFeed) != 0 && Holds(line, kLineFeed),
+                     (may_hold & kMayHoldTab) != 0 && Holds(line.substr(0, kSizeLastColumn), '\t')};
 }
 
 /// A line that runs over from one block into the next, kept piece by piece

@@ -58,10 +58,10 @@ LineRun ListingTally::CreditFirstLine(const char* begin, const char* end,
 }
 
 bool ListingTally::CreditOtherLine(void* tally, const char* begin, const char* end,
-                                   std::uint64_t lines_before) {
+                                   std::uint64_t lines_before, unsigned may_hold) {
   auto* self = static_cast<ListingTally*>(tally);
   self->lines_ = self->lines_at_call_ + lines_before;
-  return self->Credit(WholeLine(begin, end));
+  return self->Credit(WholeLine(begin, end, may_hold));
 }
 
 bool ListingTally::CreditOtherSize(Counts& counts, SizeValue size) {

@@ -167,7 +167,8 @@ class ListingTally {
   bool CreditOtherSize(Counts& counts, SizeValue size);
   /// Credit of the line from `begin` to `end`, for the hot loop.
   static bool CreditOtherLine(void* tally, const char* begin, const char* end,
-                              std::uint64_t lines_before);
+                              std::uint64_t lines_before,
+                              unsigned may_hold = kMayHoldTab | kMayHoldLineFeed);
   /// Credits the data's first line alone, through Credit: line 1 of the
   /// listing is always checked whole.
   LineRun CreditFirstLine(const char* begin, const char* end, bool& line_feed_may_follow);

@@ -239,7 +239,8 @@ class Stretches {
     std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(length, kTailKept)), '\0');
     ReadFully(file, begin, start.data(), start.size());
     ReadFully(file, end - tail.size(), tail.data(), tail.size());
-    const ListingLine line{start, tail, length, line_feed};
+    const ListingLine line{start, tail, length, line_feed,
+                           Holds(std::string_view(start).substr(0, kSizeLastColumn), '\t')};
     if (!total.Credit(line)) {
       total.ContinueInOrder();
       total.Credit(line);
