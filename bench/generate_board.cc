@@ -22,8 +22,10 @@
 //   32-    description of varying length, a space, and the 3-letter category code last.
 // About 5% of the lines are description continuations ending in "." (never counted),
 // and a few lines in a thousand are the odd ones a real listing has: codes that match
-// no category, lower-case codes, a blank after the code, empty lines, lines without a
-// size, a line that is only a code, and lines longer than 256 characters.
+// no category (some in lower case, some with a blank after them), empty lines, lines
+// without a size, a line that is only a code, and lines longer than 256 characters.
+// None of them is a mistake that listgen warns about: no line ends in a category's
+// code in another letter case or with a blank after it.
 //
 // Sizes. A bulletin row can show at most 99,999 files and 999,999,999 bytes per
 // category (a wider figure ends listgen's run with an error), so the sizes are kept
@@ -469,7 +471,7 @@ Effect MakeLine(Rng& rng, const Board& board, Kind kind, Line& line) {
   if (kind == Kind::kUnknown) {
     code = board.unknown[rng.Below(kUnknownCodes)];
   } else if (kind == Kind::kLowerCase || kind == Kind::kBlankAfter) {
-    code = board.codes[board.lookup[rng.Next() >> 48]].text;
+    code = board.unknown[rng.Below(kUnknownCodes)];
     if (kind == Kind::kLowerCase) {
       for (char& ch : code) ch = static_cast<char>(ch - 'A' + 'a');
     } else {

@@ -1,5 +1,7 @@
 // File listings of any content against a category table built from the input.
-// The review the scan makes must find what a review of its own finds.
+// The checks the scan makes of every line must find, table for table, what
+// checking each whole line by itself finds, in one pass with whole blocks,
+// in blocks of every size up to a few bytes, and in stretches on threads.
 // The block reader must hand over the lines of the plain cut at any block
 // size; the code index must find exactly the slots a comparison with every
 // slot finds; the scan, in one pass or split over threads, must count as
@@ -15,7 +17,6 @@
 #include "catalogue/code_index.h"
 #include "catalogue/fms_scan.h"
 #include "catalogue/listing_reader.h"
-#include "catalogue/listing_review.h"
 #include "catalogue/parallel_scan.h"
 #include "foundation/text_to_number.h"
 #include "fuzz_support.h"
@@ -30,6 +31,10 @@ using namespace listgen::fuzz;
 constexpr char kListingName[] = "FMS.LST";
 constexpr std::size_t kSizeColumn = 13;
 constexpr std::size_t kSizeWidth = 9;
+constexpr std::size_t kListingHeadLength = 21;
+constexpr std::size_t kListingEndingLength = 3;
+/// The blocks of every size up to this one read the listing in one pass.
+constexpr std::size_t kSmallBlocks = 8;
 /// Slots past the first ones repeat their codes, so a table of 400 and more
 /// costs little input.
 constexpr std::int64_t kChosenSlots = 32;
@@ -49,28 +54,11 @@ LineParts PartsOf(std::string_view line) {
 }
 
 LineParts PartsOf(const ListingLine& line) {
-  return LineParts{std::string(line.head), std::string(line.ending), line.length};
+  return LineParts{std::string(line.head()), std::string(line.ending()), line.length};
 }
 
 std::string_view SizeField(std::string_view line) {
   return line.size() < kSizeColumn ? std::string_view() : line.substr(kSizeColumn - 1, kSizeWidth);
-}
-
-bool SameFound(const LinesFound& a, const LinesFound& b) {
-  return a.count == b.count && a.first == b.first;
-}
-
-bool SameFound(const std::vector<LinesFound>& a, const std::vector<LinesFound>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const LinesFound& x, const LinesFound& y) { return SameFound(x, y); });
-}
-
-bool SameReview(const ListingReview& a, const ListingReview& b) {
-  return SameFound(a.size_elsewhere, b.size_elsewhere) &&
-         SameFound(a.tab_before_size_end, b.tab_before_size_end) &&
-         SameFound(a.near_misses, b.near_misses) && a.near_miss_ending == b.near_miss_ending &&
-         SameFound(a.all_size_elsewhere, b.all_size_elsewhere) &&
-         SameFound(a.all_tab_before_size_end, b.all_tab_before_size_end);
 }
 
 struct Table {
@@ -128,8 +116,9 @@ void RequireReferenceLines(std::string_view listing, std::size_t block, std::siz
   MemoryInputFile file(std::string(listing), chunk);
   std::vector<LineParts> read;
   ListingReader(file, block).ForEachLine([&](const ListingLine& line) {
-    Require(line.head.size() <= kListingHeadLength && line.ending.size() <= kListingEndingLength,
-            "a line view is too long");
+    Require(line.start.size() >= std::min<std::uint64_t>(line.length, kListingHeadLength) &&
+                line.tail.size() == std::min<std::uint64_t>(line.length, kTailKept),
+            "a line view keeps too little");
     read.push_back(PartsOf(line));
     return true;
   });
@@ -224,13 +213,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int expected_failure = reference.failure;
   RequireAllowedFailure(expected_failure, {kOverflow, kSubscriptOutOfRange}, "the slow scan");
 
+  const ListingChecks expected_checks =
+      testing::ReferenceChecks(table.slots, table.count).Of(listing);
   // One pass and stretches on threads, each against the slow scan, with
   // every variant of the hot loop that this processor runs.
+  std::vector<ScanOptions> readings = {ScanOptions{1, 1, kListingBlockSize}, reading.options};
+  for (std::size_t block = 1; block <= kSmallBlocks; ++block) {
+    readings.push_back(ScanOptions{1, 1, block});
+  }
   for (VectorCode code : kVectorCodes) {
     if (!ProcessorRuns(code)) continue;
-    for (ScanOptions options : {ScanOptions{1, 1, reading.block}, reading.options}) {
+    for (ScanOptions options : readings) {
       options.vector_code = code;
-      options.review = ScanReview::kWhole;
       Table tallied = table;
       ListingSummary summary;
       MemoryInputFile file(listing, reading.chunk, reading.regular);
@@ -243,6 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "CountListing fails otherwise");
       if (tally_failure != 0) continue;
       Require(SameTallies(tallied.slots, expected.slots), "CountListing counts otherwise");
+      Require(summary.checks == expected_checks,
+              "the scan's checks find otherwise than checking each whole line");
       if (expected_failure != 0) continue;
       Require(summary.lines == reference.summary.lines &&
                   summary.skipped == reference.summary.skipped &&
@@ -253,12 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "CountListing sees other line ends");
       Require(summary.unmatched_codes == reference.summary.unmatched_codes,
               "CountListing finds other unmatched endings");
-      if (table.count > CategoryTable::kLastSlot) continue;  // such a scan makes no review
-      MemoryInputFile again(listing, reading.chunk, reading.regular);
-      Require(
-          summary.review.has_value() &&
-              SameReview(*summary.review, ReviewListing(again, tallied.slots, table.count, code)),
-          "the scan's review finds otherwise than a review of its own");
     }
   }
 

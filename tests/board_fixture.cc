@@ -22,6 +22,12 @@ std::string ListingLines(const std::string& code, int count, long long total) {
   return lines;
 }
 
+std::string BoardFile(const std::string& board, const std::string& name) {
+  std::ifstream file(std::string(LISTGEN_TEST_BOARDS) + "/" + board + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << "no file " << name << " in the test board " << board;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 std::string BoardConfiguration(const std::vector<std::string>& extra_lines) {
   std::vector<std::string> config = {"CATDIR CATS.LST", "FMSDIR FMS.LST",
                                      "OUTPUTFILE BULLETIN.TXT"};

@@ -15,6 +15,10 @@ std::string ListingLine(const std::string& name, double size, const std::string&
 /// `count` listing lines for `code` whose sizes add up to `total`.
 std::string ListingLines(const std::string& code, int count, long long total);
 
+/// The bytes of file `name` of the board `board` in tests/boards, such as
+/// the realistic board: headers, blank lines and continuation lines.
+std::string BoardFile(const std::string& board, const std::string& name);
+
 /// The text of BOARD.CFG naming CATS.LST, FMS.LST and BULLETIN.TXT, then
 /// `extra_lines`.
 std::string BoardConfiguration(const std::vector<std::string>& extra_lines = {});

@@ -331,14 +331,12 @@ TEST(Mistakes, EachMistakeIsNamedAndTheFiguresAreThoseOfTheRules) {
        {w + "FMSDIR FMS.LST: none of its lines matched a category code (50 lines, 11 skipped, 0 "
             "matched); the endings met most often: \"\" (12 lines), \"BUS\" (4 lines), \"SND\" "
             "(4 lines), \"COM\" (3 lines), \"HAM\" (3 lines)",
-        w + "CATDIR CATS.LST: 11 categories have codes that no line of FMS.LST ends in, but 26 "
-            "lines end in them but for letter case or blanks (the first: line 3): category 1 "
-            "(Games and Puzzles) \"gam\", 1 line from line 3 ending in \"GAM\"; category 2 "
-            "(Utilities) \"utl\", 2 lines from line 6 ending in \"UTL\"; category 3 "
-            "(Communications) \"com\", 3 lines from line 10 ending in \"COM\"; category 4 "
-            "(Business, Finance) \"bus\", 4 lines from line 15 ending in \"BUS\"; category 5 "
-            "(Graphics and Paint) \"gra\", 1 line from line 21 ending in \"GRA\"; and 6 more "
-            "categories; make the codes and the line endings agree byte for byte"}},
+        w + "FMSDIR FMS.LST: 26 lines end in a category code but for letter case or blanks (the "
+            "first: line 3, ending in \"GAM\"), so they count for no category: category 1 (Games "
+            "and Puzzles, code \"gam\", 1 line), category 2 (Utilities, code \"utl\", 2 lines), "
+            "category 3 (Communications, code \"com\", 3 lines), category 4 (Business, Finance, "
+            "code \"bus\", 4 lines), category 5 (Graphics and Paint, code \"gra\", 1 line) and 6 "
+            "more categories; make the code and the line endings agree byte for byte"}},
       {"an empty category list", BoardConfiguration(), "", {}, good_listing, 0,
        {w + "CATDIR CATS.LST: holds no category, so the bulletin lists none", w + "FMSDIR FMS.LST: none of its lines matched a category code (50 lines, 11 skipped, 0 "
             "matched); the endings met most often: \"\" (12 lines), \"BUS\" (4 lines), \"SND\" "

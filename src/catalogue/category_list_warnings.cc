@@ -119,7 +119,7 @@ std::vector<std::vector<std::int64_t>> SharedCodes(const RunState& state) {
   for (std::int64_t slot = 1; slot <= last; ++slot) {
     const std::string& code = state.table[slot].CategoryCode;
     // Codes of another length never match a line's ending: a warning of their own tells.
-    if (code.size() != kListingEndingLength) continue;
+    if (code.size() != kCodeLength) continue;
     std::vector<std::int64_t>& slots = slots_of[code];
     slots.push_back(slot);
     if (slots.size() == 2) shared.push_back(&slots);

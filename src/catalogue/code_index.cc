@@ -1,27 +1,55 @@
 #include "catalogue/code_index.h"
 
-#include <map>
-
-#include "catalogue/listing_line.h"
+#include "catalogue/listing_columns.h"
+#include "foundation/text.h"
 
 namespace listgen {
 
+namespace {
+
+/// The key of the near code of `code`, or kNoKey when it has none.
+std::uint32_t NearKeyOf(const std::string& code) {
+  std::string near = UpperCase(code);
+  TrimSpaces(near);
+  return near.size() == kCodeLength ? CodeIndex::KeyOf(near) : CodeIndex::kNoKey;
+}
+
+}  // namespace
+
 CodeIndex::CodeIndex(const CategoryTable& table, std::int64_t last_slot)
-    : code_of_slot_(static_cast<std::size_t>(std::max<std::int64_t>(last_slot, 0)) + 1, kNoCode) {
+    : code_of_slot_(static_cast<std::size_t>(std::max<std::int64_t>(last_slot, 0)) + 1, kNoCode),
+      near_code_of_slot_(code_of_slot_.size(), kNoCode) {
   std::map<std::uint32_t, int> codes;
+  std::map<std::uint32_t, int> near_codes;
+  // Each distinct key takes the next number, in the order of the slots.
+  const auto number_of = [](std::map<std::uint32_t, int>& numbers, std::uint32_t key) {
+    return numbers.try_emplace(key, static_cast<int>(numbers.size())).first->second;
+  };
   for (std::int64_t slot = 1; slot <= last_slot; ++slot) {
     const std::string& code = table[slot].CategoryCode;
-    if (code.size() > kListingEndingLength) continue;
-    const auto entry = codes.try_emplace(KeyOf(code), static_cast<int>(codes.size())).first;
-    code_of_slot_[static_cast<std::size_t>(slot)] = entry->second;
+    const auto at = static_cast<std::size_t>(slot);
+    if (const std::uint32_t near = NearKeyOf(code); near != kNoKey) {
+      near_code_of_slot_[at] = number_of(near_codes, near);
+    }
+    if (code.size() <= kCodeLength) code_of_slot_[at] = number_of(codes, KeyOf(code));
   }
   code_count_ = codes.size();
-  buckets_.resize(std::bit_ceil(std::max<std::size_t>(16, codes.size() * 4)));
-  bucket_mask_ = buckets_.size() - 1;
-  for (const auto& [key, code] : codes) {
-    std::size_t bucket = BucketOf(key);
-    while (buckets_[bucket].key != kNoKey) bucket = (bucket + 1) & bucket_mask_;
-    buckets_[bucket] = Bucket{key, code};
+  near_code_count_ = near_codes.size();
+  for (const auto& [key, number] : near_codes) {
+    const std::uint32_t bit = NearFilterBitOf(key);
+    near_filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  codes_.Hold(codes);
+  near_codes_.Hold(near_codes);
+}
+
+void CodeIndex::KeyTable::Hold(const std::map<std::uint32_t, int>& numbers) {
+  buckets_.resize(std::bit_ceil(std::max<std::size_t>(16, numbers.size() * 4)));
+  mask_ = buckets_.size() - 1;
+  for (const auto& [key, number] : numbers) {
+    std::size_t bucket = BucketOf(key, mask_ + 1);
+    while (buckets_[bucket].key != kNoKey) bucket = (bucket + 1) & mask_;
+    buckets_[bucket] = Bucket{key, number};
   }
 }
 

@@ -2,9 +2,11 @@
 #define LISTGEN_CATALOGUE_CODE_INDEX_H_
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +23,8 @@ namespace listgen {
 /// that share its code. Only codes of up to three characters can equal a
 /// line's ending; longer ones are left out. Every thread of a parallel scan
 /// looks up every line here, so the index and its table share no cache line
-/// with what any thread writes.
+/// with what any thread writes. It also finds the codes that an ending is
+/// but for letter case and blanks, its near codes, for the checks.
 class alignas(kCacheLineSpan) CodeIndex {
  public:
   static constexpr int kNoCode = CodeBucket::kNoCode;
@@ -51,23 +54,31 @@ class alignas(kCacheLineSpan) CodeIndex {
   static std::string EndingOf(std::uint32_t key);
 
   /// The number of the code that a key stands for, or kNoCode.
-  int CodeOf(std::uint32_t key) const {
-    for (std::size_t bucket = BucketOf(key);; bucket = (bucket + 1) & bucket_mask_) {
-      const Bucket& entry = buckets_[bucket];
-      if (entry.key == key) return entry.code;
-      if (entry.key == kNoKey) return kNoCode;
-    }
-  }
+  int CodeOf(std::uint32_t key) const { return codes_.Find(key); }
   std::size_t code_count() const { return code_count_; }
   /// For each slot from 1, its code number or kNoCode.
   const std::vector<int>& code_of_slot() const { return code_of_slot_; }
+
+  /// The number of the near code whose key is `key`, or kNoCode. A slot's
+  /// near code is its code upper-cased without the blanks around it, when
+  /// that has three characters.
+  int NearCodeOf(std::uint32_t key) const {
+    // Most endings are no near code: a filter of a few cache lines tells
+    // most of them so, without the table.
+    const std::uint32_t bit = NearFilterBitOf(key);
+    if ((near_filter_[bit / 64] >> (bit % 64) & 1) == 0) return kNoCode;
+    return near_codes_.Find(key);
+  }
+  std::size_t near_code_count() const { return near_code_count_; }
+  /// For each slot from 1, its near code number or kNoCode.
+  const std::vector<int>& near_code_of_slot() const { return near_code_of_slot_; }
 
   /// What the scan's hot loop needs to look codes up here and count into
   /// `counts`, by code; the rest of the input is the caller's.
   LineKernelInput KernelInput(CodeCounts* counts) const {
     LineKernelInput input;
-    input.buckets = buckets_.data();
-    input.bucket_mask = static_cast<std::uint32_t>(bucket_mask_);
+    input.buckets = codes_.buckets();
+    input.bucket_mask = codes_.mask();
     input.counts = counts;
     return input;
   }
@@ -83,12 +94,42 @@ class alignas(kCacheLineSpan) CodeIndex {
 
  private:
   using Bucket = CodeBucket;
-  std::size_t BucketOf(std::uint32_t key) const { return BucketOf(key, bucket_mask_ + 1); }
 
-  CacheLineVector<Bucket> buckets_;
-  std::size_t bucket_mask_ = 0;  // the number of buckets less one
+  /// Keys and their numbers, each found by one lookup: a table of buckets,
+  /// at most a quarter full, where a taken bucket sends the search on.
+  class KeyTable {
+   public:
+    /// Holds each of `numbers`, a key and its number.
+    void Hold(const std::map<std::uint32_t, int>& numbers);
+    int Find(std::uint32_t key) const {
+      for (std::size_t bucket = BucketOf(key, mask_ + 1);; bucket = (bucket + 1) & mask_) {
+        const Bucket& entry = buckets_[bucket];
+        if (entry.key == key) return entry.code;
+        if (entry.key == kNoKey) return kNoCode;
+      }
+    }
+    const Bucket* buckets() const { return buckets_.data(); }
+    std::uint32_t mask() const { return static_cast<std::uint32_t>(mask_); }
+
+   private:
+    CacheLineVector<Bucket> buckets_;
+    std::size_t mask_ = 0;  // the number of buckets less one
+  };
+
+  /// The bit of a key in the filter of the near codes.
+  static std::uint32_t NearFilterBitOf(std::uint32_t key) {
+    return (key * 0x85EBCA6Bu) >> (32 - kNearFilterBits);
+  }
+  static constexpr int kNearFilterBits = 12;
+
+  KeyTable codes_;
+  KeyTable near_codes_;
+  /// A bit for each near code's key (NearFilterBitOf), others set too.
+  std::array<std::uint64_t, (std::size_t{1} << kNearFilterBits) / 64> near_filter_{};
   std::size_t code_count_ = 0;
-  std::vector<int> code_of_slot_;  // by slot, from 0
+  std::size_t near_code_count_ = 0;
+  std::vector<int> code_of_slot_;       // by slot, from 0
+  std::vector<int> near_code_of_slot_;  // by slot, from 0
 };
 
 /// How many lines ended in each ending that matched no code, kept for a

@@ -5,28 +5,27 @@
 
 namespace listgen {
 
-ScanOptions RunScanOptions(const RunState& state, ScanReview review) {
+ScanOptions RunScanOptions(const RunState& state) {
   ScanOptions options;
   options.threads = state.processors;
   options.vector_code = state.vector_code;
-  options.review = review;
   return options;
 }
 
-void ScanFmsListing(RunState& state, const ScanOptions& options) {
+ListingSummary ScanFmsListing(RunState& state, const ScanOptions& options) {
   Console& console = state.console;
   console.SetColour(13);
   console.PrintLine("   Compiling list, Categories without files will be skipped...");
   console.SetColour(15, 0);
 
   const std::int64_t bound = state.CategoryCount;
-  const FileState read_in =
-      ReadUnchanged(state, state.settings.FMSDIR, ReadAs::kBoardInput, [&](InputFile& file) {
-        state.listing = ListingSummary();
-        CountListing(file, state.table, bound, options, &state.listing);
-      });
-  state.listing.host_path = state.input->HostPath();
-  state.listing.bytes = read_in.size;
+  ListingSummary listing;
+  const FileState read_in = ReadUnchanged(state, state.settings.FMSDIR, ReadAs::kBoardInput, [&](InputFile& file) {
+    listing = ListingSummary();
+    CountListing(file, state.table, bound, options, &listing);
+  });
+  listing.host_path = state.input->HostPath();
+  listing.bytes = read_in.size;
 
   state.TotalFiles = 0;
   for (std::int64_t slot = 1; slot <= bound; ++slot) {
@@ -34,6 +33,7 @@ void ScanFmsListing(RunState& state, const ScanOptions& options) {
   }
   console.EndLine();
   state.input.reset();
+  return listing;
 }
 
 }  // namespace listgen

@@ -5,17 +5,11 @@
 #include <cstdint>
 
 #include "catalogue/listing_line.h"
+#include "catalogue/listing_summary.h"
 #include "foundation/vector_code.h"
 #include "model/run_state.h"
 
 namespace listgen {
-
-/// Which scans review the lines while they count them (ListingSummary::review).
-enum class ScanReview {
-  kNone,
-  kWhole,   ///< those of a listing that the review looks at whole by itself (ReviewsWhole)
-  kAlways,  ///< every one, for a second look at a large listing
-};
 
 /// How a listing is read.
 struct ScanOptions {
@@ -35,19 +29,17 @@ struct ScanOptions {
   /// The instruction set the scan's hot loop is built for; the processor
   /// must run it.
   VectorCode vector_code = VectorCode::kBaseline;
-  /// Reviews the lines while it counts them, in one pass or in stretches,
-  /// so that the listing is read once for both.
-  ScanReview review = ScanReview::kNone;
 };
 
 /// The options of a scan of this run's listing: on the run's processors,
-/// with its vector code, reviewed as `review` says.
-ScanOptions RunScanOptions(const RunState& state, ScanReview review = ScanReview::kNone);
+/// with its vector code.
+ScanOptions RunScanOptions(const RunState& state);
 
 /// Counts files and bytes per category over the file listing, read as
 /// `options` say, sums TotalFiles and prints the announcement line. A
 /// listing that changes while it is read is read again (ReadUnchanged).
-void ScanFmsListing(RunState& state, const ScanOptions& options = {});
+/// What the scan saw beyond the counts, for the warnings.
+ListingSummary ScanFmsListing(RunState& state, const ScanOptions& options = {});
 
 }  // namespace listgen
 

@@ -1,6 +1,7 @@
 #ifndef LISTGEN_CATALOGUE_INPUT_WARNINGS_H_
 #define LISTGEN_CATALOGUE_INPUT_WARNINGS_H_
 
+#include "catalogue/listing_summary.h"
 #include "model/run_state.h"
 
 namespace listgen {
@@ -13,11 +14,10 @@ void WarnOfCategoryCodes(RunState& state);
 /// Warns about a listing with LF line ends only; about one that holds no
 /// line (empty, or an end-of-file mark first), with its size; about one
 /// whose lines (other than those skipped) matched no category at all, with
-/// its counts and the line endings met most often; and about what a second
-/// look at its lines finds: sizes that stand outside columns 13 to 21 or
-/// behind a tab, and categories with no file whose code lines end in but
-/// for letter case and blanks.
-void WarnOfListing(RunState& state);
+/// its counts and the line endings met most often; and, one line per check,
+/// about what the checks of its lines found (listing_checks.h). `listing`
+/// is what the scan saw.
+void WarnOfListing(RunState& state, const ListingSummary& listing);
 
 }  // namespace listgen
 

@@ -42,19 +42,23 @@ struct CodeCounts {
   double last_size = 0;
 };
 
+/// What a line that the loop hands on may hold, as far as the loop saw:
+/// bits of a mask, so that the tally looks for them only where needed.
+inline constexpr unsigned kMayHoldTab = 1;       ///< a tab in its first 21 characters
+inline constexpr unsigned kMayHoldLineFeed = 2;  ///< an LF
+
 /// What the loop reads and writes while it credits lines.
 struct LineKernelInput {
   const CodeBucket* buckets = nullptr;
   std::uint32_t bucket_mask = 0;  ///< the number of buckets less one
   CodeCounts* counts = nullptr;   ///< by code
   /// Credits a line that the loop does not, from `begin` to the CR at
-  /// `end`, with the number of lines before it in this call; false stops
-  /// the reading after it.
-  bool (*credit_other)(void* tally, const char* begin, const char* end,
-                       std::uint64_t lines_before) = nullptr;
+  /// `end`, with the number of lines before it in this call and what it
+  /// may hold (kMayHoldTab, kMayHoldLineFeed); false stops the reading
+  /// after it.
+  bool (*credit_other)(void* tally, const char* begin, const char* end, std::uint64_t lines_before,
+                       unsigned may_hold) = nullptr;
   void* tally = nullptr;
-  /// A line with a tab in its first 12 characters goes to credit_other too.
-  bool tabs_are_other = false;
 };
 
 /// Where the loop left the data it was given.
@@ -67,10 +71,14 @@ struct LineRun {
 };
 
 /// Credits every line that ends at a CR in the data from `begin`, where a
-/// line starts, to `end`, up to the first end-of-file mark. Lines of at
-/// least 21 characters that end in "." or in a code, with a plain size,
-/// are counted in place; every other line goes to credit_other, in order.
-/// `line_feed_may_follow` is set when the data ends right after a CR.
+/// line starts, to `end`, up to the first end-of-file mark. The common
+/// lines are counted in place: those that end in ".", and those that end in
+/// a code and show none of the checks' troubles by the tests the loop makes
+/// (a plain size in columns 13 to 21, no tab before it, no digit in column
+/// 22; or, shorter than 13 characters, no tab and no digit before the
+/// code). Every other line goes to credit_other, in order, and so does every
+/// line near an LF that ends no line. `line_feed_may_follow` is set when the
+/// data ends right after a CR.
 using LineKernel = LineRun (*)(const LineKernelInput& input, const char* begin, const char* end,
                                bool& line_feed_may_follow);
 

@@ -1,5 +1,6 @@
-// The hot loop of the listing scan. Each line_kernel-*.cc names the
-// namespace LISTGEN_LINE_KERNEL_NAMESPACE and includes this file once, and
+// The hot loop of the listing scan: the crediting of the lines, after the
+// finding of their CRs in line_kernel_breaks.h. Each line_kernel-*.cc names
+// the namespace LISTGEN_LINE_KERNEL_NAMESPACE and includes this file once, and
 // the build compiles it for its own instruction set. What this file
 // defines has internal linkage or lives in that namespace, and what it
 // uses of other headers is plain data or always inlined: no function
@@ -18,7 +19,7 @@
 #endif
 
 #include "catalogue/line_kernel.h"
-#include "catalogue/listing_line.h"
+#include "catalogue/listing_columns.h"
 #include "foundation/eight_digits.h"
 #include "foundation/line_rules.h"
 
@@ -26,42 +27,11 @@
 #error "a line_kernel-*.cc names the namespace of its build"
 #endif
 
+// The finding of the CRs, its own part of the loop.
+#include "catalogue/line_kernel_breaks.h"  // IWYU pragma: keep
+
 namespace listgen::LISTGEN_LINE_KERNEL_NAMESPACE {
 namespace {
-
-constexpr std::ptrdiff_t kChunk = 64;
-constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
-
-/// The bytes equal to `wanted` among the 64 bytes at `p`, one bit per
-/// byte, the first byte in the lowest bit.
-[[gnu::always_inline]] inline std::uint64_t BitsOf(const char* p, char wanted) {
-#if defined(__AVX512BW__)
-  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(wanted));
-#elif defined(__AVX2__)
-  const __m256i each = _mm256_set1_epi8(wanted);
-  const auto half = [&](int offset) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset));
-    return std::uint64_t{
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, each)))};
-  };
-  return half(32) << 32 | half(0);
-#elif defined(__SSE2__)
-  const __m128i each = _mm_set1_epi8(wanted);
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
-    bits |=
-        std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, each)))}
-        << (16 * i);
-  }
-  return bits;
-#else
-  std::uint64_t bits = 0;
-  for (int i = 0; i < kChunk; ++i) bits |= std::uint64_t{p[i] == wanted} << i;
-  return bits;
-#endif
-}
 
 /// The key of a line ending of three characters, as CodeIndex::KeyOf makes
 /// it, from its bytes, the first in the lowest byte: the length goes on top.
@@ -117,9 +87,9 @@ constexpr std::size_t kSizeOffset = 12;  // the size field: columns 13 to 21
 #endif
 }
 
-/// True when one of the `kNameLength` characters at `line` is a tab.
-constexpr std::size_t kNameLength = kSizeOffset;
+/// True when one of the 12 characters of the name at `line` is a tab.
 [[gnu::always_inline]] inline bool TabInName(const char* line) {
+  static_assert(kNameLastColumn == 12, "the name is read as eight characters and four");
   std::uint64_t first_eight;
   std::uint32_t next_four;
   __builtin_memcpy(&first_eight, line, sizeof first_eight);
@@ -142,201 +112,95 @@ struct Position {
   std::uint64_t skipped = 0;
 };
 
+/// True when the byte at `p` is an ASCII digit.
+[[gnu::always_inline]] inline bool IsDigitAt(const char* p) {
+  return static_cast<unsigned char>(*p - '0') <= 9;
+}
+
+/// True when the line from `line` to `cr`, shorter than column 13, holds a
+/// digit before its code, or, with `kTabs`, a tab: the checks then look at it.
+template <bool kTabs>
+[[gnu::always_inline]] inline bool ShortLineShowsMore(const char* line, const char* cr) {
+  unsigned found = 0;
+  const char* const code = cr - kCodeLength;
+  for (const char* p = line; p < code; ++p) {
+    found |= static_cast<unsigned>(IsDigitAt(p) || (kTabs && *p == '\t'));
+  }
+  if constexpr (kTabs) {
+    for (const char* p = code; p < cr; ++p) found |= static_cast<unsigned>(*p == '\t');
+  }
+  return found != 0;
+}
+
+/// How closely the loop looks at the lines of some data.
+enum class Look {
+  kPlain,    ///< the data holds no tab
+  kTabs,     ///< it may hold tabs: a line with one before its size goes on
+  kCareful,  ///< it may hold an LF that ends no line: every line goes on
+};
+
 /// Credits the line from `at.line` to the CR at `cr`: in place when it is a
-/// common one, through credit_other otherwise. With `kTabsAreOther`, a tab
-/// in the name makes a line another one too. False stops the reading.
-template <bool kTabsAreOther>
+/// common one, through credit_other otherwise, as `kLook` says. False
+/// stops the reading.
+template <Look kLook>
 [[gnu::always_inline]] inline bool CreditLine(const LineKernelInput& input, const char* cr,
                                               Position& at) {
   const char* line = at.line;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (cr - line >= static_cast<std::ptrdiff_t>(kListingHeadLength)) [[likely]] {
-    std::uint32_t last_four;
-    __builtin_memcpy(&last_four, cr - 4, sizeof last_four);
-    if (last_four >> 24 == '.') {
-      ++at.skipped;
-      return true;
-    }
-    // The character before the ending goes, from the lowest byte.
-    const std::uint32_t key = KeyOfThree(last_four >> 8);
-    const CodeBucket& bucket = BucketOf(input, key);
-    std::uint64_t size = 0;
-    if (bucket.key == key && ReadPlainSize(line + kSizeOffset, size) &&
-        !(kTabsAreOther && TabInName(line))) [[likely]] {
-      CodeCounts& counts = input.counts[bucket.code];
-      const auto value = static_cast<double>(size);  // at most nine digits: always exact
-      counts.last_size = value;
-      counts.bytes += value;
-      counts.files += 1;
-      return true;
-    }
-  } else if (!kTabsAreOther && cr - line >= static_cast<std::ptrdiff_t>(kListingEndingLength) &&
-             cr - line <= static_cast<std::ptrdiff_t>(kSizeOffset)) {
-    // A line with a code and no size field: a file of 0 bytes. The review
-    // looks at every such line, for the number it may hold.
-    if (cr[-1] == '.') {
-      ++at.skipped;
-      return true;
-    }
-    const std::uint32_t key = KeyOfThree(ThreeBefore(cr));
-    const CodeBucket& bucket = BucketOf(input, key);
-    if (bucket.key == key) {
-      CodeCounts& counts = input.counts[bucket.code];
-      counts.last_size = 0;
-      counts.files += 1;
-      return true;
-    }
-  }
-#endif
-  return input.credit_other(input.tally, line, cr, at.lines);
-}
-
-/// The number of bits set in `bits`.
-[[gnu::always_inline]] inline int BitsSet(std::uint64_t bits) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(bits);
-#else
-  // The baseline of x86-64 has no instruction for it, and the library's
-  // function would cost a call per 64 bytes.
-  bits -= (bits >> 1) & 0x5555555555555555ull;
-  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
-#endif
-}
-
-/// The bytes whose line ends are gathered before their lines are credited.
-constexpr std::ptrdiff_t kSubBlock = 4096;
-/// The positions written for each 64 bytes whatever their number of CRs,
-/// so that the common case takes no branch that depends on it: sixteen at
-/// once where AVX-512 packs them, four otherwise.
-constexpr int kPositionsAtOnce = 4;
-constexpr int kMostPositionsAtOnce = 16;
-
-/// The CRs of a sub-block, as offsets from its start, up to the first
-/// end-of-file mark.
-struct Breaks {
-  std::uint32_t count = 0;
-  std::ptrdiff_t mark = -1;  ///< the mark's offset, or -1
-  std::uint32_t at[kSubBlock + kMostPositionsAtOnce];
-};
-
-/// Writes the positions of the bits of `crs`, plus `base`, from `out` on;
-/// returns where the positions after them go.
-[[gnu::always_inline]] inline std::uint32_t* AddBreaks(std::uint64_t crs, std::uint32_t base,
-                                                       std::uint32_t* out) {
-  const int count = BitsSet(crs);
-#if defined(__AVX512VBMI2__)
-  // The byte numbers of the CRs side by side, then widened and stored
-  // sixteen at a time.
-  const __m512i numbers = _mm512_set_epi8(
-      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
-      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
-      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i packed = _mm512_maskz_compress_epi8(crs, numbers);
-  const __m512i offset = _mm512_set1_epi32(static_cast<int>(base));
-  const auto store_sixteen = [&](std::uint32_t* to, __m128i numbers_of_crs) {
-    _mm512_storeu_si512(to, _mm512_add_epi32(_mm512_cvtepu8_epi32(numbers_of_crs), offset));
-  };
-  store_sixteen(out, _mm512_castsi512_si128(packed));
-  if (count > 16) [[unlikely]] {
-    alignas(64) std::uint8_t all[64];
-    _mm512_store_si512(all, packed);
-    for (int first = 16; first < count; first += 16) {
-      store_sixteen(out + first, _mm_load_si128(reinterpret_cast<const __m128i*>(all + first)));
-    }
-  }
-#else
-  // Past the last bit these positions are of no CR; the count leaves them.
-  for (int i = 0; i < kPositionsAtOnce; ++i) {
-    out[i] = base + static_cast<std::uint32_t>(__builtin_ctzll(crs | (std::uint64_t{1} << 63)));
-    crs &= crs - 1;
-  }
-  for (int i = kPositionsAtOnce; i < count; ++i) {
-    out[i] = base + static_cast<std::uint32_t>(__builtin_ctzll(crs));
-    crs &= crs - 1;
-  }
-#endif
-  return out + count;
-}
-
-/// Finds the CRs of 64 bytes at a time, and notes on the side whether any
-/// of them was an end-of-file mark: that is asked once per sub-block.
-class ChunkScan {
- public:
-  /// The CRs among the 64 bytes at `p`, one bit per byte.
-  [[gnu::always_inline]] std::uint64_t CarriageReturns(const char* p) {
-#if defined(__AVX2__) && !defined(__AVX512BW__)
-    // Two compares into the vector of marks seen, and no mask of them.
-    const __m256i mark = _mm256_set1_epi8(kEndOfFileMark);
-    const auto marks_in = [&](int offset) {
-      return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset)),
-                               mark);
-    };
-    marks_ = _mm256_or_si256(marks_, _mm256_or_si256(marks_in(0), marks_in(32)));
-#else
-    marks_ |= BitsOf(p, kEndOfFileMark);
-#endif
-    return BitsOf(p, kCarriageReturn);
-  }
-
-  [[gnu::always_inline]] bool SawMark() const {
-#if defined(__AVX512BW__)
-    return marks_ != 0;
-#elif defined(__AVX2__)
-    return _mm256_testz_si256(marks_, marks_) == 0;
-#else
-    return marks_ != 0;
-#endif
-  }
-
- private:
-#if defined(__AVX2__) && !defined(__AVX512BW__)
-  __m256i marks_ = _mm256_setzero_si256();
-#else
-  std::uint64_t marks_ = 0;
-#endif
-};
-
-/// The CRs of the `size` bytes at `p`, a whole number of 64-byte chunks,
-/// up to the first end-of-file mark.
-[[gnu::always_inline]] inline void FindSubBlockBreaks(const char* p, std::ptrdiff_t size,
-                                                      Breaks& breaks) {
-  // The positions go through a pointer of this function's own: a count
-  // kept in `breaks` would be written back after every store of positions,
-  // which might change it.
-  std::uint32_t* out = breaks.at;
-  breaks.mark = -1;
-  ChunkScan scan;
-  for (std::ptrdiff_t chunk = 0; chunk < size; chunk += kChunk) {
-    out = AddBreaks(scan.CarriageReturns(p + chunk), static_cast<std::uint32_t>(chunk), out);
-  }
-  if (scan.SawMark()) [[unlikely]] {
-    // Once per listing at most: the CRs again, up to the mark.
-    out = breaks.at;
-    for (std::ptrdiff_t chunk = 0;; chunk += kChunk) {
-      const std::uint64_t crs = BitsOf(p + chunk, kCarriageReturn);
-      const std::uint64_t marks = BitsOf(p + chunk, kEndOfFileMark);
-      if (marks != 0) {
-        const int first = __builtin_ctzll(marks);
-        out = AddBreaks(crs & ((std::uint64_t{1} << first) - 1), static_cast<std::uint32_t>(chunk),
-                        out);
-        breaks.mark = chunk + first;
-        break;
+  if constexpr (kLook != Look::kCareful) {
+    if (cr - line >= static_cast<std::ptrdiff_t>(kSizeLastColumn)) [[likely]] {
+      std::uint32_t last_four;
+      __builtin_memcpy(&last_four, cr - 4, sizeof last_four);
+      if (last_four >> 24 == '.') {
+        ++at.skipped;
+        return true;
       }
-      out = AddBreaks(crs, static_cast<std::uint32_t>(chunk), out);
+      // The character before the ending goes, from the lowest byte.
+      const std::uint32_t key = KeyOfThree(last_four >> 8);
+      const CodeBucket& bucket = BucketOf(input, key);
+      std::uint64_t size = 0;
+      // Column 22 is at most the CR.
+      if (bucket.key == key && ReadPlainSize(line + OffsetOf(kSizeFirstColumn), size) &&
+          !(kLook == Look::kTabs && TabInName(line)) &&
+          !IsDigitAt(line + OffsetOf(kColumnAfterSize))) [[likely]] {
+        CodeCounts& counts = input.counts[bucket.code];
+        const auto value = static_cast<double>(size);  // at most nine digits: always exact
+        counts.last_size = value;
+        counts.bytes += value;
+        counts.files += 1;
+        return true;
+      }
+    } else if (cr - line >= static_cast<std::ptrdiff_t>(kCodeLength) &&
+               cr - line < static_cast<std::ptrdiff_t>(kSizeFirstColumn)) {
+      // A line with a code and no size field: a file of 0 bytes.
+      if (cr[-1] == '.') {
+        ++at.skipped;
+        return true;
+      }
+      const std::uint32_t key = KeyOfThree(ThreeBefore(cr));
+      const CodeBucket& bucket = BucketOf(input, key);
+      if (bucket.key == key && !ShortLineShowsMore<kLook == Look::kTabs>(line, cr)) {
+        CodeCounts& counts = input.counts[bucket.code];
+        counts.last_size = 0;
+        counts.files += 1;
+        return true;
+      }
     }
   }
-  breaks.count = static_cast<std::uint32_t>(out - breaks.at);
+#endif
+  constexpr unsigned kMayHold = kLook == Look::kCareful ? kMayHoldTab | kMayHoldLineFeed
+                                : kLook == Look::kTabs  ? kMayHoldTab
+                                                        : 0u;
+  return input.credit_other(input.tally, line, cr, at.lines, kMayHold);
 }
 
 /// Credits the line that ends at the CR at `cr`, which another byte of the
 /// data follows, and moves past the CR and an LF that directly follows it.
 /// False stops the reading.
-template <bool kTabsAreOther>
+template <Look kLook>
 [[gnu::always_inline]] inline bool TakeFollowedBreak(const LineKernelInput& input, const char* cr,
                                                      Position& at) {
-  const bool go_on = CreditLine<kTabsAreOther>(input, cr, at);
+  const bool go_on = CreditLine<kLook>(input, cr, at);
   ++at.lines;
   at.line = cr + 1 + (cr[1] == kLineFeed ? 1 : 0);
   return go_on;
@@ -346,13 +210,13 @@ template <bool kTabsAreOther>
 /// each of which another byte of the data follows. A function of its own,
 /// so that what the loop keeps fits in the registers. False stops the
 /// reading.
-template <bool kTabsAreOther>
+template <Look kLook>
 [[gnu::noinline]] bool TakeFollowedBreaks(const LineKernelInput& input, const char* p,
                                           const std::uint32_t* first, const std::uint32_t* last,
                                           Position& at) {
   Position here = at;
   for (const std::uint32_t* offset = first; offset != last; ++offset) {
-    if (!TakeFollowedBreak<kTabsAreOther>(input, p + *offset, here)) [[unlikely]] {
+    if (!TakeFollowedBreak<kLook>(input, p + *offset, here)) [[unlikely]] {
       at = here;
       return false;
     }
@@ -362,12 +226,12 @@ template <bool kTabsAreOther>
 }
 
 /// The same for a CR that may be the last byte of the data, before `end`.
-template <bool kTabsAreOther>
+template <Look kLook>
 [[gnu::always_inline]] inline bool TakeBreak(const LineKernelInput& input, const char* cr,
                                              const char* end, Position& at,
                                              bool& line_feed_may_follow) {
-  if (cr + 1 != end) return TakeFollowedBreak<kTabsAreOther>(input, cr, at);
-  const bool go_on = CreditLine<kTabsAreOther>(input, cr, at);
+  if (cr + 1 != end) return TakeFollowedBreak<kLook>(input, cr, at);
+  const bool go_on = CreditLine<kLook>(input, cr, at);
   ++at.lines;
   line_feed_may_follow = true;
   at.line = end;
@@ -384,28 +248,63 @@ LineRun Finish(const Position& at, const char* mark, bool stopped) {
   return run;
 }
 
-template <bool kTabsAreOther>
+/// TakeBreak as `look` says.
+[[gnu::always_inline]] inline bool TakeBreakOf(Look look, const LineKernelInput& input,
+                                               const char* cr, const char* end, Position& at,
+                                               bool& line_feed_may_follow) {
+  switch (look) {
+    case Look::kPlain: return TakeBreak<Look::kPlain>(input, cr, end, at, line_feed_may_follow);
+    case Look::kTabs: return TakeBreak<Look::kTabs>(input, cr, end, at, line_feed_may_follow);
+    case Look::kCareful: break;
+  }
+  return TakeBreak<Look::kCareful>(input, cr, end, at, line_feed_may_follow);
+}
+
+/// TakeFollowedBreaks as `look` says.
+[[gnu::always_inline]] inline bool TakeFollowedBreaksOf(Look look, const LineKernelInput& input,
+                                                        const char* p, const std::uint32_t* first,
+                                                        const std::uint32_t* last, Position& at) {
+  switch (look) {
+    case Look::kPlain: return TakeFollowedBreaks<Look::kPlain>(input, p, first, last, at);
+    case Look::kTabs: return TakeFollowedBreaks<Look::kTabs>(input, p, first, last, at);
+    case Look::kCareful: break;
+  }
+  return TakeFollowedBreaks<Look::kCareful>(input, p, first, last, at);
+}
+
 LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char* end,
                       bool& line_feed_may_follow) {
   Position at{begin};
   const char* p = begin;
   Breaks breaks;
+  // A line that starts before this holds an LF that ends no line, or may:
+  // it goes to credit_other, which looks at all of it.
+  const char* careful_until = begin;
+  // A line that starts before this may hold a tab.
+  const char* tabs_until = begin;
   // First the line ends of a sub-block, then its lines: the loop over the
   // lines then knows its length, and the lookups of several lines overlap.
   while (end - p >= kChunk) {
     const std::ptrdiff_t whole_chunks = (end - p) & ~(kChunk - 1);
     const std::ptrdiff_t size = whole_chunks < kSubBlock ? whole_chunks : kSubBlock;
-    FindSubBlockBreaks(p, size, breaks);
+    // An LF at `begin` follows no CR of this data: a line starts there.
+    FindSubBlockBreaks(p, size, p != begin && p[-1] == kCarriageReturn, breaks);
+    if (breaks.lone_line_feed) [[unlikely]] {
+      careful_until = p + size;
+    }
+    if (breaks.tab) tabs_until = p + size;
+    const Look look = at.line < careful_until ? Look::kCareful
+                      : at.line < tabs_until  ? Look::kTabs
+                                              : Look::kPlain;
     // Only the last CR of the data can have no byte after it to look at
     // for an LF: that one CR is taken apart, and no other is asked.
     const bool last_ends_data = breaks.count > 0 && p + breaks.at[breaks.count - 1] + 1 == end;
     const std::uint32_t followed = breaks.count - (last_ends_data ? 1 : 0);
-    if (!TakeFollowedBreaks<kTabsAreOther>(input, p, breaks.at, breaks.at + followed, at))
-        [[unlikely]] {
+    if (!TakeFollowedBreaksOf(look, input, p, breaks.at, breaks.at + followed, at)) [[unlikely]] {
       return Finish(at, nullptr, true);
     }
     if (last_ends_data &&
-        !TakeBreak<kTabsAreOther>(input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
+        !TakeBreakOf(look, input, p + breaks.at[followed], end, at, line_feed_may_follow)) {
       return Finish(at, nullptr, true);
     }
     if (breaks.mark >= 0) return Finish(at, p + breaks.mark, false);
@@ -413,8 +312,10 @@ LineRun CreditLinesOf(const LineKernelInput input, const char* begin, const char
   }
   for (; p < end; ++p) {
     if (*p == kEndOfFileMark) return Finish(at, p, false);
+    if (*p == kLineFeed && (p == begin || p[-1] != kCarriageReturn)) careful_until = p + 1;
     if (*p == kCarriageReturn &&
-        !TakeBreak<kTabsAreOther>(input, p, end, at, line_feed_may_follow)) {
+        !TakeBreakOf(at.line < careful_until ? Look::kCareful : Look::kTabs, input, p, end, at,
+                     line_feed_may_follow)) {
       return Finish(at, nullptr, true);
     }
   }
@@ -428,8 +329,7 @@ LineRun CreditLines(const LineKernelInput& given, const char* begin, const char*
   // A copy of its own, which no store to the counts can change, stays in
   // registers.
   const LineKernelInput input = given;
-  return input.tabs_are_other ? CreditLinesOf<true>(input, begin, end, line_feed_may_follow)
-                              : CreditLinesOf<false>(input, begin, end, line_feed_may_follow);
+  return CreditLinesOf(input, begin, end, line_feed_may_follow);
 }
 
 }  // namespace listgen::LISTGEN_LINE_KERNEL_NAMESPACE

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "catalogue/listing_line.h"
-#include "catalogue/listing_tally.h"
 #include "foundation/printable.h"
 #include "foundation/text.h"
 
@@ -19,14 +18,15 @@ constexpr std::size_t kFieldsPerRecord = 3;
 bool ReadsAsAListingLine(std::string_view text) {
   if (text.find(kCarriageReturn) != std::string_view::npos) return false;
   const ListingLine line = WholeLine(text.data(), text.data() + text.size());
-  if (line.length <= kListingHeadLength + kListingEndingLength) return false;
-  const std::string_view size = ListingTally::SizeField(line);
+  if (line.length <= kSizeLastColumn + kCodeLength) return false;
+  const std::string_view size = line.SizeField();
   const std::size_t digits = size.find_first_not_of(' ');
   if (digits == std::string_view::npos ||
       !std::all_of(size.begin() + static_cast<std::ptrdiff_t>(digits), size.end(), IsAsciiDigit)) {
     return false;
   }
-  return std::none_of(line.ending.begin(), line.ending.end(),
+  const std::string_view ending = line.ending();
+  return std::none_of(ending.begin(), ending.end(),
                       [](char c) { return c == ' ' || c == '.'; });
 }
 

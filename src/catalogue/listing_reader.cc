@@ -5,26 +5,6 @@
 
 namespace listgen {
 
-void ListingReader::PartialLine::Append(const char* data, std::size_t size) {
-  active_ = true;
-  std::size_t to_head = std::min(size, kHeadLength - head_length_);
-  std::memcpy(head_ + head_length_, data, to_head);
-  head_length_ += to_head;
-  if (size >= kEndingLength) {
-    std::memcpy(ending_, data + size - kEndingLength, kEndingLength);
-  } else {
-    std::memmove(ending_, ending_ + size, kEndingLength - size);
-    std::memcpy(ending_ + kEndingLength - size, data, size);
-  }
-  length_ += size;
-}
-
-ListingLine ListingReader::PartialLine::View() const {
-  std::size_t ending = std::min(length_, kEndingLength);
-  return ListingLine{std::string_view(head_, head_length_),
-                     std::string_view(ending_ + kEndingLength - ending, ending), length_};
-}
-
 std::string_view ListingReader::NextBlock() {
   std::size_t size = 0;
   if (!positional_) {
@@ -78,19 +58,28 @@ void ListingReader::NoteLineFeed(std::string_view block, const char* read_to) {
   }
 }
 
-std::string_view ListingReader::EndBlock(std::string_view block, std::uint64_t block_offset,
-                                         const char* line_start, const char* end, bool met_mark) {
+void ListingReader::NoteEarlierLineFeed(const char* begin, const char* end) {
+  if (!earlier_line_feed_) {
+    earlier_line_feed_ =
+        std::memchr(begin, kLineFeed, static_cast<std::size_t>(end - begin)) != nullptr;
+  }
+}
+
+void ListingReader::EndBlock(std::string_view block, std::uint64_t block_offset,
+                             const char* line_start, const char* end, bool met_mark) {
   NoteLineFeed(block, end);
   if (line_start != block.data()) line_ends_.carriage_return = true;
   const auto offset_of = [&](const char* p) {
     return block_offset + static_cast<std::uint64_t>(p - block.data());
   };
-  if (inside_earlier_line_ && met_mark) first_break_ = offset_of(end);
-  if (inside_earlier_line_ || line_start >= end) return {};
+  if (inside_earlier_line_) {
+    NoteEarlierLineFeed(line_start, end);
+    if (met_mark) first_break_ = offset_of(end);
+    return;
+  }
+  if (line_start >= end) return;
   if (!partial_.active()) partial_start_ = offset_of(line_start);
-  const std::string_view piece(line_start, static_cast<std::size_t>(end - line_start));
-  partial_.Append(piece.data(), piece.size());
-  return piece;
+  partial_.Append(std::string_view(line_start, static_cast<std::size_t>(end - line_start)));
 }
 
 }  // namespace listgen

@@ -14,19 +14,19 @@
 
 #include "catalogue/listing_line.h"
 #include "foundation/file_system.h"
+#include "foundation/line_ends.h"
 #include "foundation/line_rules.h"
 #include "model/unchanged_input.h"
 
 namespace listgen {
 
 /// Reads a listing in large blocks and hands over its lines one by one,
-/// without ever holding a whole line: a line of any length costs 24 bytes.
-/// The lines are cut as line_rules.h says.
+/// the one cutter of the listing's lines for the scan and its checks. It
+/// never holds a whole line: of a line that runs over blocks it keeps what
+/// LineAcrossBlocks keeps. The lines are cut as line_rules.h says.
 class ListingReader {
  public:
   static constexpr std::size_t kBlockSize = kListingBlockSize;
-  static constexpr std::size_t kHeadLength = kListingHeadLength;
-  static constexpr std::size_t kEndingLength = kListingEndingLength;
   /// Blocks start on a page, where the host copies into them fastest.
   static constexpr std::size_t kBlockAlignment = 4096;
 
@@ -76,10 +76,16 @@ class ListingReader {
   /// end-of-file mark ended the data. `lines` takes a ListingLine. It may
   /// also take the lines of a stretch of data at once, as a LineKernel
   /// does (from, to, line_feed_may_follow): the lines wholly inside a block
-  /// then go that way. It may also take each piece of a line that runs
-  /// over from one block into the next (Piece), before the line itself.
+  /// then go that way.
   template <typename Lines>
   bool ForEachLine(Lines&& lines);
+
+  /// Once ForEachLine met the end-of-file mark, hands every line from the
+  /// mark on to `lines`, each a ListingLine: the bytes that the data does
+  /// not hold, cut at CRs as the line rules say, the marks among them
+  /// ordinary characters. For a list of what the scan leaves out.
+  template <typename Lines>
+  void ForEachLineFromMark(Lines&& lines);
 
   /// The line ends of what was read so far: a line that ended at a CR, an
   /// LF anywhere in the data.
@@ -94,24 +100,14 @@ class ListingReader {
   /// For a range that starts inside a line: where that line ends, at a CR or
   /// at the end-of-file mark, when it ends before the reader stopped.
   std::optional<std::uint64_t> first_break() const { return first_break_; }
+  /// Whether an LF stands in what the reader read of a line that another
+  /// range holds: the open line of the range before it (open_line), up to
+  /// first_break when that is known.
+  bool earlier_line_feed() const { return earlier_line_feed_; }
+  /// Whether an LF stands in what the reader read of its open line.
+  bool open_line_feed() const { return partial_.View().line_feed; }
 
  private:
-  /// The part of a line read so far when it runs over a block boundary.
-  class PartialLine {
-   public:
-    bool active() const { return active_; }
-    void Append(const char* data, std::size_t size);
-    ListingLine View() const;
-    void Clear() { *this = PartialLine(); }
-
-   private:
-    bool active_ = false;
-    char head_[kHeadLength] = {};
-    std::size_t head_length_ = 0;
-    char ending_[kEndingLength] = {};
-    std::size_t length_ = 0;
-  };
-
   /// What a reader does after one block.
   enum class Step {
     kGoOn,     ///< the next block follows
@@ -131,9 +127,11 @@ class ListingReader {
   /// Notes what the block held up to `end` once its lines were handed
   /// over: its line ends, the line begun in it that the next block goes on
   /// with, the end of a line an earlier range holds.
-  /// The piece of a line it adds to the partial line, empty when none.
-  std::string_view EndBlock(std::string_view block, std::uint64_t block_offset,
-                            const char* line_start, const char* end, bool met_mark);
+  void EndBlock(std::string_view block, std::uint64_t block_offset, const char* line_start,
+                const char* end, bool met_mark);
+  /// Notes whether the part from `begin` to `end` of a line that an
+  /// earlier range holds has an LF.
+  void NoteEarlierLineFeed(const char* begin, const char* end);
   /// Notes an LF in what was read of `block` up to `read_to`: a reader that
   /// stops leaves the rest to another.
   void NoteLineFeed(std::string_view block, const char* read_to);
@@ -162,7 +160,10 @@ class ListingReader {
   static constexpr std::uint64_t kNoOpenLine = UINT64_MAX;
   std::uint64_t open_line_ = kNoOpenLine;
   std::optional<std::uint64_t> first_break_;
-  PartialLine partial_;
+  bool earlier_line_feed_ = false;
+  LineAcrossBlocks partial_;
+  std::size_t mark_at_ = 0;            ///< where the mark that ended the data stands in the block
+  std::size_t filled_ = 0;             ///< the bytes of the block that the mark stands in
   std::uint64_t partial_start_ = 0;    ///< where the partial line starts
   bool line_feed_may_follow_ = false;  ///< the byte before the block was a CR
   bool inside_earlier_line_ = false;   ///< the line being read is an earlier range's
@@ -173,19 +174,6 @@ template <typename Lines>
 concept TakesManyLines = requires(Lines& lines, const char* data, bool& line_feed_may_follow) {
   { lines(data, data, line_feed_may_follow) } -> std::same_as<LineRun>;
 };
-
-/// A handler of lines that looks at the whole text of a line that runs over
-/// from one block into the next, piece by piece.
-template <typename Lines>
-concept TakesPieces = requires(Lines& lines, std::string_view piece) {
-  lines.Piece(piece);
-};
-
-/// Shows `piece` of a line that runs over blocks to `lines`, when it looks.
-template <typename Lines>
-void ShowPiece(Lines& lines, std::string_view piece) {
-  if constexpr (TakesPieces<Lines>) lines.Piece(piece);
-}
 
 template <typename Lines>
 [[gnu::flatten]] bool ListingReader::ForEachLine(Lines&& lines) {
@@ -236,12 +224,11 @@ template <typename Lines>
       met_break = true;
       bool go_on = true;
       if (inside_earlier_line_) {
+        NoteEarlierLineFeed(line_start, cr);
         inside_earlier_line_ = false;
         first_break_ = block_offset + static_cast<std::uint64_t>(cr - block);
       } else {
-        const std::string_view piece(line_start, static_cast<std::size_t>(cr - line_start));
-        partial_.Append(piece.data(), piece.size());
-        ShowPiece(lines, piece);
+        partial_.Append(std::string_view(line_start, static_cast<std::size_t>(cr - line_start)));
         go_on = lines(partial_.View());
         partial_.Clear();
       }
@@ -274,12 +261,33 @@ template <typename Lines>
     return Step::kStop;
   }
   const bool met_mark = mark != nullptr;
-  const std::string_view piece =
-      EndBlock(data, block_offset, line_start, met_mark ? mark : end, met_mark);
-  if (!piece.empty()) ShowPiece(lines, piece);
+  EndBlock(data, block_offset, line_start, met_mark ? mark : end, met_mark);
   if (!met_mark) return Step::kGoOn;
+  mark_at_ = static_cast<std::size_t>(mark - block);
+  filled_ = size;
   if (partial_.active()) lines(partial_.View());
   return Step::kEndMark;
+}
+
+template <typename Lines>
+void ListingReader::ForEachLineFromMark(Lines&& lines) {
+  partial_.Clear();
+  bool line_feed_may_follow = false;
+  for (std::string_view data(block_ + mark_at_, filled_ - mark_at_); !data.empty();
+       data = NextBlock()) {
+    const char* const end = data.data() + data.size();
+    const char* line = StartOfData(data.data(), end, line_feed_may_follow);
+    while (const void* found =
+               std::memchr(line, kCarriageReturn, static_cast<std::size_t>(end - line))) {
+      const char* cr = static_cast<const char*>(found);
+      partial_.Append(std::string_view(line, static_cast<std::size_t>(cr - line)));
+      lines(partial_.View());
+      partial_.Clear();
+      line = StartAfterBreak(cr + 1, end, line_feed_may_follow);
+    }
+    if (line < end) partial_.Append(std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
+  if (partial_.active()) lines(partial_.View());
 }
 
 }  // namespace listgen

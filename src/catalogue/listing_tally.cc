@@ -17,30 +17,51 @@ ListingTally::ListingTally(const CodeIndex& index, CategoryTable& table, std::in
       unmatched_(unmatched_capacity) {}
 
 LineRun ListingTally::CreditLines(const char* begin, const char* end, bool& line_feed_may_follow) {
+  lines_at_call_ = lines_;
   // The hot loop would count the first line past the table's end that
   // raises error 9.
   if (past_the_table_) [[unlikely]] {
     std::uint64_t lines_before = 0;
     return ForEachWholeLine(begin, end, line_feed_may_follow, [&](const ListingLine& line) {
-      const char* start = line.head.data();
+      const char* start = line.start.data();
       return CreditOtherLine(this, start, start + line.length, lines_before++);
     });
+  }
+  LineRun first;
+  if (starts_listing_ && lines_ == 0) [[unlikely]] {
+    first = CreditFirstLine(begin, end, line_feed_may_follow);
+    if (first.lines == 0 || first.stopped) return first;
+    begin = first.next_line;
+    lines_at_call_ = lines_;
   }
   LineKernelInput input = index_->KernelInput(counts_.data());
   input.credit_other = &CreditOtherLine;
   input.tally = this;
-  input.tabs_are_other = watcher_ != nullptr;
-  const LineRun run = kernel_(input, begin, end, line_feed_may_follow);
+  LineRun run = kernel_(input, begin, end, line_feed_may_follow);
   skipped_ += run.skipped;
+  lines_ = lines_at_call_ + run.lines;
+  run.lines += first.lines;
+  return run;
+}
+
+LineRun ListingTally::CreditFirstLine(const char* begin, const char* end,
+                                      bool& line_feed_may_follow) {
+  LineRun run;
+  run.next_line = begin;
+  run.mark = ForEachLineBreak(begin, end, [&](const char* cr) {
+    run.stopped = !CreditOtherLine(this, begin, cr, 0);
+    run.lines = 1;
+    run.next_line = StartAfterBreak(cr + 1, end, line_feed_may_follow);
+    return false;
+  });
   return run;
 }
 
 bool ListingTally::CreditOtherLine(void* tally, const char* begin, const char* end,
-                                   std::uint64_t lines_before) {
+                                   std::uint64_t lines_before, unsigned may_hold) {
   auto* self = static_cast<ListingTally*>(tally);
-  if (!self->Credit(WholeLine(begin, end))) return false;
-  if (self->watcher_ != nullptr) self->watcher_->SeeLine(begin, end, lines_before);
-  return true;
+  self->lines_ = self->lines_at_call_ + lines_before;
+  return self->Credit(WholeLine(begin, end, may_hold));
 }
 
 bool ListingTally::CreditOtherSize(Counts& counts, SizeValue size) {
@@ -60,13 +81,14 @@ bool ListingTally::CreditOtherSize(Counts& counts, SizeValue size) {
   return true;
 }
 
-void ListingTally::RaiseAfterCrediting(const ListingLine& line) {
+void ListingTally::RaiseAfterCrediting(std::string_view head, std::string_view ending) {
   // The slots past the table's end are compared too, and the first of them
   // is out of range.
-  const int code = index_->CodeOf(CodeIndex::KeyOf(line.ending));
+  const int code = index_->CodeOf(CodeIndex::KeyOf(ending));
   if (code != CodeIndex::kNoCode) {
     Counts& counts = counts_[static_cast<std::size_t>(code)];
-    CreditOtherSize(counts, SizeFieldToNumber(SizeField(line)));
+    CreditOtherSize(counts, SizeFieldToNumber(head.size() < kSizeFirstColumn ? std::string_view()
+                                                                             : SizeFieldOf(head)));
     counts.files += 1;
   }
   WriteTo(*table_);
@@ -91,6 +113,8 @@ void ListingTally::Append(const ListingTally& later) {
   skipped_ += later.skipped_;
   unmatched_lines_ += later.unmatched_lines_;
   unmatched_.Add(later.unmatched_);
+  checks_.Append(later.checks_, lines_);
+  lines_ += later.lines_;
 }
 
 namespace {

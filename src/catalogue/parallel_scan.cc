@@ -14,7 +14,6 @@
 
 #include "catalogue/code_index.h"
 #include "catalogue/listing_reader.h"
-#include "catalogue/listing_review.h"
 #include "catalogue/listing_tally.h"
 #include "foundation/cache_line.h"
 
@@ -43,24 +42,6 @@ class TallyLines {
   bool stopped_ = false;
 };
 
-/// What handing the lines of a reader to a tally met.
-struct LinesCounted {
-  bool met_end_mark = false;  ///< the end-of-file mark ended the data
-  bool stopped = false;       ///< the tally stopped at a size it does not count in exact mode
-};
-
-/// Hands every line of `reader` to `tally`, through `reviewed` (which
-/// watches `tally`) where the lines are reviewed too.
-LinesCounted CountLines(ListingReader& reader, ListingTally& tally, ReviewedTally* reviewed) {
-  if (reviewed != nullptr) {
-    const bool met_end_mark = reader.ForEachLine(*reviewed);
-    return {met_end_mark, reviewed->stopped()};
-  }
-  TallyLines lines(tally);
-  const bool met_end_mark = reader.ForEachLine(lines);
-  return {met_end_mark, lines.stopped()};
-}
-
 /// What one thread found in its stretch of the listing. The thread writes
 /// to its tally at every line, so no two stretches share a cache line.
 struct alignas(kCacheLineSpan) Stretch {
@@ -71,12 +52,11 @@ struct alignas(kCacheLineSpan) Stretch {
   /// Made by the thread that reads the stretch, as the readers then make
   /// theirs side by side.
   std::optional<ListingTally> tally;
-  /// The review of its lines, when the scan makes one: made in place by the
-  /// thread that reads the stretch, as it watches `tally`.
-  std::optional<ReviewedTally> review;
   LineEnds line_ends;
   std::optional<std::uint64_t> open_line;    ///< see ListingReader::open_line
   std::optional<std::uint64_t> first_break;  ///< see ListingReader::first_break
+  bool open_line_feed = false;               ///< see ListingReader::open_line_feed
+  bool earlier_line_feed = false;            ///< see ListingReader::earlier_line_feed
   bool met_end_mark = false;
   bool stopped = false;  ///< at a size that is not exact, or cancelled: to be read in order
   std::exception_ptr failure;
@@ -125,12 +105,10 @@ class Stretches {
  public:
   /// None when one pass is better: a pipe or device, a small file, one
   /// thread, or more than 400 slots (whose error must come at the first
-  /// counted line). With `review`, each stretch reviews its lines too. With
-  /// `sample`, the first reader to find no stretch left makes the review's
-  /// sample (ReviewSample), as it would wait for the others.
+  /// counted line).
   Stretches(PositionalInput* file, const CodeIndex& index, CategoryTable& table, std::int64_t bound,
-            const ScanOptions& options, bool review, bool sample)
-      : index_(&index), table_(&table), bound_(bound), reviews_(review), samples_(sample) {
+            const ScanOptions& options)
+      : index_(&index), table_(&table), bound_(bound) {
     if (file == nullptr || bound > CategoryTable::kLastSlot || options.threads < 2) return;
     const std::uint64_t size = file->Size();
     readers_ = std::min<std::uint64_t>(options.threads,
@@ -161,7 +139,6 @@ class Stretches {
       for (std::size_t i = next_++; i < stretches_.size(); i = next_++) {
         ReadOne(file, options, i, block);
       }
-      if (samples_ && !sample_taken_.exchange(true)) MakeSample(file, options);
       finished_.fetch_add(1, std::memory_order_release);  // its last touch of the stretches
     };
     StartHelpers(readers - 1, [&](std::size_t helper) {
@@ -174,8 +151,8 @@ class Stretches {
   /// Adds up the stretches in order into `total`, as one pass would count:
   /// a stretch whose counts cannot be added exactly (a size that is not a
   /// whole number, sums too large) is read again in order on top of the
-  /// sums before it. Rethrows the first failure in order.
-  /// The reviews of the stretches are added up the same way.
+  /// sums before it. Rethrows the first failure in order. The checks of
+  /// the stretches are added up the same way.
   void AddUp(PositionalInput& file, const ScanOptions& options, ListingTally& total) {
     for (std::size_t i = 0; i < stretches_.size(); ++i) {
       Stretch& stretch = stretches_[i];
@@ -183,17 +160,16 @@ class Stretches {
       bool met_end_mark = stretch.met_end_mark;
       LineEnds line_ends = stretch.line_ends;
       std::optional<std::uint64_t> open_line = stretch.open_line;
-      ReviewedTally* reviewed = stretch.review ? &*stretch.review : nullptr;
-      std::optional<ReviewedTally> reviewed_in_order;
+      bool line_feed = stretch.open_line_feed;
       if (!stretch.stopped && total.CanAppend(*stretch.tally)) {
         total.Append(*stretch.tally);
       } else {
         total.ContinueInOrder();
         ListingReader reader(file, stretch.begin, stretch.end, options.block_size);
-        if (reviewed != nullptr) reviewed = &reviewed_in_order.emplace(total, *table_, bound_);
-        met_end_mark = CountLines(reader, total, reviewed).met_end_mark;
+        met_end_mark = reader.ForEachLine(TallyLines(total));
         line_ends = reader.line_ends();
         open_line = reader.open_line();
+        line_feed = reader.open_line_feed();
       }
       line_ends_.Add(line_ends);
       if (!met_end_mark && open_line) {
@@ -204,27 +180,19 @@ class Stretches {
           // One pass would have failed reading the line, as this stretch did.
           if (stretches_[next].failure) std::rethrow_exception(stretches_[next].failure);
           line_ends_.Add(stretches_[next].line_ends);
+          line_feed = line_feed || stretches_[next].earlier_line_feed;
         }
         const bool ended = next < stretches_.size();
+        if (ended) line_feed = line_feed || stretches_[next].earlier_line_feed;
         const std::uint64_t line_end = ended ? *stretches_[next].first_break : file.Size();
-        CreditLine(file, *open_line, line_end, total);
-        if (reviewed != nullptr) ReviewLine(file, *open_line, line_end, *reviewed);
+        CreditLine(file, *open_line, line_end, line_feed, total);
         i = next - 1;  // a mark that ended the line ends that stretch too
       }
-      if (reviewed != nullptr) AddReview(*reviewed);
       if (met_end_mark) break;
     }
   }
 
   const LineEnds& line_ends() const { return line_ends_; }
-
-  /// The review of the lines when the stretches made one, its near misses
-  /// still of every slot.
-  const std::optional<ListingReview>& review() const { return review_; }
-
-  /// The review's sample, as ReviewSample makes it; none where it failed.
-  /// The review then looks at the listing again, and meets the failure there.
-  const std::optional<ListingReview>& sample() const { return sample_; }
 
  private:
   /// The threads that read stretches at once, this one included.
@@ -241,65 +209,42 @@ class Stretches {
       if (!block) block = ListingReader::NewBlock(options.block_size);
       ListingTally& tally =
           stretch.tally.emplace(*index_, *table_, bound_, false, options.vector_code, endings_);
-      if (reviews_) stretch.review.emplace(tally, *table_, bound_);
+      if (stretch.begin != 0) tally.StartInsideTheListing();
       reader.emplace(file, stretch.begin, stretch.end, block.get(), options.block_size,
                      &stretch.cancelled);
-      const LinesCounted counted =
-          CountLines(*reader, tally, stretch.review ? &*stretch.review : nullptr);
-      stretch.met_end_mark = counted.met_end_mark;
-      stretch.stopped = counted.stopped || stretch.cancelled.load();
+      TallyLines lines(tally);
+      stretch.met_end_mark = reader->ForEachLine(lines);
+      stretch.stopped = lines.stopped() || stretch.cancelled.load();
       stretch.line_ends = reader->line_ends();
       stretch.open_line = reader->open_line();
+      stretch.open_line_feed = reader->open_line_feed();
       if (stretch.met_end_mark) CancelAfter(i);
     } catch (...) {
       stretch.failure = std::current_exception();
       CancelAfter(i);
     }
     // A failure at a line comes after the end of the line the stretch started in.
-    if (reader) stretch.first_break = reader->first_break();
+    if (reader) {
+      stretch.first_break = reader->first_break();
+      stretch.earlier_line_feed = reader->earlier_line_feed();
+    }
   }
 
-  /// Credits the line from `begin` to `end` (excluded), read at its ends.
+  /// Credits the line from `begin` to `end` (excluded), read at its ends;
+  /// `line_feed` tells whether it holds an LF.
   static void CreditLine(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
-                         ListingTally& total) {
+                         bool line_feed, ListingTally& total) {
     const std::uint64_t length = end - begin;
-    char head[kListingHeadLength];
-    char ending[kListingEndingLength];
-    const auto head_length = static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof head));
-    const auto ending_length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof ending));
-    ReadFully(file, begin, head, head_length);
-    ReadFully(file, end - ending_length, ending, ending_length);
-    const ListingLine line{std::string_view(head, head_length),
-                           std::string_view(ending, ending_length),
-                           static_cast<std::size_t>(length)};
+    std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartKept)), '\0');
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(length, kTailKept)), '\0');
+    ReadFully(file, begin, start.data(), start.size());
+    ReadFully(file, end - tail.size(), tail.data(), tail.size());
+    const ListingLine line{start, tail, length, line_feed,
+                           Holds(std::string_view(start).substr(0, kSizeLastColumn), '\t')};
     if (!total.Credit(line)) {
       total.ContinueInOrder();
       total.Credit(line);
     }
-  }
-
-  /// Adds the review of the lines that follow those reviewed so far.
-  void AddReview(const ReviewedTally& reviewed) {
-    if (review_) {
-      AppendReview(*review_, reviewed.Found(), lines_reviewed_);
-    } else {
-      review_ = reviewed.Found();
-    }
-    lines_reviewed_ += reviewed.lines();
-  }
-
-  /// Reviews the line from `begin` to `end` (excluded), read at its ends.
-  static void ReviewLine(PositionalInput& file, std::uint64_t begin, std::uint64_t end,
-                         ReviewedTally& reviewed) {
-    const std::uint64_t length = end - begin;
-    std::string start(
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, LineInPieces::kStartKept)), '\0');
-    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(length, LineInPieces::kTail)),
-                     '\0');
-    ReadFully(file, begin, start.data(), start.size());
-    ReadFully(file, end - tail.size(), tail.data(), tail.size());
-    reviewed.ReviewLine(length, start, tail);
   }
 
   static void ReadFully(PositionalInput& file, std::uint64_t offset, char* buffer,
@@ -332,16 +277,6 @@ class Stretches {
     }
   }
 
-  /// Makes the review's sample. Whatever fails is left to the review's own
-  /// look at the listing: nothing a thread raises may leave it.
-  void MakeSample(PositionalInput& file, const ScanOptions& options) {
-    try {
-      sample_ = ReviewSample(file, *table_, bound_, options.vector_code);
-    } catch (...) {
-      sample_.reset();
-    }
-  }
-
   /// Returns once every helper has read its last stretch. It does not wait
   /// for them to end: a thread takes longer to end, and to wake the one
   /// that joins it, than the last stretches take to read. So it yields
@@ -370,16 +305,12 @@ class Stretches {
   std::int64_t bound_;
   /// The unmatched endings each stretch keeps: its share of those of all.
   std::size_t endings_ = 0;
-  bool reviews_;
-  bool samples_;
   /// The threads that may read stretches, this one included.
   std::uint64_t readers_ = 1;
-  std::deque<Stretch> stretches_;          // in place: each has a flag the others set
-  std::atomic<bool> started_{false};       ///< set once the helpers are started
-  std::atomic<std::size_t> next_{0};       ///< the first stretch that no reader took
-  std::atomic<std::size_t> finished_{0};   ///< the readers done with the stretches
-  std::atomic<bool> sample_taken_{false};  ///< a reader makes the sample
-  std::optional<ListingReview> sample_;
+  std::deque<Stretch> stretches_;         // in place: each has a flag the others set
+  std::atomic<bool> started_{false};      ///< set once the helpers are started
+  std::atomic<std::size_t> next_{0};      ///< the first stretch that no reader took
+  std::atomic<std::size_t> finished_{0};  ///< the readers done with the stretches
   /// One block per reader. They are freed after the helpers end, as freeing
   /// one unmaps it, which interrupts every processor that runs a thread of
   /// the program.
@@ -387,8 +318,6 @@ class Stretches {
   /// The threads that read besides this one, joined before the blocks go.
   std::vector<std::jthread> helpers_;
   LineEnds line_ends_;
-  std::optional<ListingReview> review_;
-  std::uint64_t lines_reviewed_ = 0;
 };
 
 /// The whole of a regular file in one pass, read at offsets.
@@ -422,61 +351,28 @@ std::vector<std::pair<std::string, std::uint64_t>> EndingsOfOnePass(PositionalIn
   return summary.unmatched_codes;
 }
 
-/// True when the scan of `file` (nullptr: a file read only in order) is to
-/// review the lines too, as `options` say. The first counted line of more
-/// than 400 slots fails the run, so such a scan reviews nothing.
-bool ScanReviews(const PositionalInput* file, std::int64_t bound, const ScanOptions& options) {
-  if (bound > CategoryTable::kLastSlot) return false;
-  switch (options.review) {
-    case ScanReview::kNone: return false;
-    case ScanReview::kWhole: return ReviewedWholeBySize(file);
-    case ScanReview::kAlways: return true;
-  }
-  return false;
-}
-
-/// True when the scan of `file` is to make the review's sample: the run's
-/// scan of a listing too large for it to review whole.
-bool ScanSamples(const PositionalInput* file, std::int64_t bound, const ScanOptions& options) {
-  return options.review == ScanReview::kWhole && bound <= CategoryTable::kLastSlot &&
-         !ReviewedWholeBySize(file);
-}
-
 }  // namespace
 
 void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
                   const ScanOptions& options, ListingSummary* summary) {
   const CodeIndex index(table, std::min(bound, CategoryTable::kLastSlot));
   PositionalInput* at_offsets = file.AtOffsets();
-  const bool reviews = summary != nullptr && ScanReviews(at_offsets, bound, options);
-  const bool samples = summary != nullptr && ScanSamples(at_offsets, bound, options);
-  Stretches stretches(at_offsets, index, table, bound, options, reviews, samples);
+  Stretches stretches(at_offsets, index, table, bound, options);
   ListingTally tally(index, table, bound, true, options.vector_code);
   LineEnds line_ends;
-  std::optional<ReviewedTally> review;
-  std::optional<ListingReview> found;
   if (stretches.empty()) {
-    ListingReader reader = OnePass(file, at_offsets, options);
-    if (reviews) review.emplace(tally, table, bound);
-    CountLines(reader, tally, review ? &*review : nullptr);
-    if (review) found = review->Found();
-    line_ends = reader.line_ends();
+    line_ends = CountInOrder(OnePass(file, at_offsets, options), tally);
   } else {
     stretches.Read(*at_offsets, options);
     tally = ListingTally(index, table, bound, false, options.vector_code);
     stretches.AddUp(*at_offsets, options, tally);
     line_ends = stretches.line_ends();
-    found = stretches.review();
   }
   tally.WriteTo(table);
   if (summary != nullptr) {
     tally.Summarise(*summary);
     summary->line_ends = line_ends;
-    if (found) {
-      KeepNearMissesOfSlotsWithoutFiles(*found, table);
-      summary->review = std::move(found);
-    }
-    summary->sample = stretches.sample();
+    summary->checks = tally.Checks();
     // The endings are reported when no line matched. Stretches that met
     // more distinct endings than they keep did not count what one pass
     // counts, so that pass is made for them.
@@ -484,22 +380,6 @@ void CountListing(InputFile& file, CategoryTable& table, std::int64_t bound,
       summary->unmatched_codes = EndingsOfOnePass(*at_offsets, index, table, bound, options);
     }
   }
-}
-
-ListingReview ReviewListingAgain(InputFile& file, const CategoryTable& table, std::int64_t bound,
-                                 const ScanOptions& options, const ListingReview* sample) {
-  if (bound > CategoryTable::kLastSlot || file.AtOffsets() == nullptr) {
-    return ReviewListing(file, table, bound, options.vector_code);
-  }
-  const bool whole = sample != nullptr ? SampleShowsATrait(*sample, table)
-                                       : ReviewsWhole(file, table, bound, options.vector_code);
-  if (!whole) return NoLinesReviewed(table, bound);
-  CategoryTable counted = table;
-  ScanOptions reviewing = options;
-  reviewing.review = ScanReview::kAlways;
-  ListingSummary summary;
-  CountListing(file, counted, bound, reviewing, &summary);
-  return std::move(*summary.review);
 }
 
 }  // namespace listgen

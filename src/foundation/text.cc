@@ -36,6 +36,8 @@ std::string Joined(std::initializer_list<std::string_view> pieces) {
   return text;
 }
 
+char UpperCaseOf(char c) { return static_cast<char>(UpperOf(static_cast<unsigned char>(c))); }
+
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(UpperOf(static_cast<unsigned char>(c)));

@@ -21,6 +21,8 @@ std::string Joined(std::initializer_list<std::string_view> pieces);
 
 /// Capitals for a-z and the seven code page 437 letters that have them.
 std::string UpperCase(std::string_view text);
+/// The capital of one character, as UpperCase gives it.
+char UpperCaseOf(char c);
 
 /// Removes spaces (only 0x20) at both ends of `text`.
 void TrimSpaces(std::string& text);

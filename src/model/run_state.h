@@ -8,9 +8,9 @@
 #include "foundation/console.h"
 #include "foundation/diagnostics.h"
 #include "foundation/file_system.h"
+#include "foundation/output_stream.h"
 #include "foundation/vector_code.h"
 #include "model/category_table.h"
-#include "model/listing_summary.h"
 #include "model/settings.h"
 
 namespace listgen {
@@ -26,6 +26,9 @@ struct Platform {
   unsigned processors = 1;
   /// The instruction set of the scan's hot loop, one the processor runs.
   VectorCode vector_code = VectorCode::kBaseline;
+  /// Standard output, for a run that writes its answer there (--uncounted)
+  /// while its screen is drawn nowhere; none when null.
+  OutputStream* output = nullptr;
 };
 
 /// Everything a run shares between its phases, created at its start.
@@ -41,7 +44,6 @@ struct RunState {
   CategoryTable table;
   std::int64_t CategoryCount = 0;  ///< records read, skipped ones included
   double TotalFiles = 0;
-  ListingSummary listing;   ///< filled by the scan
   Diagnostics diagnostics;  ///< what the error stream will say
 
   /// File number 1: the one input open at a time.

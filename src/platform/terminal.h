@@ -7,21 +7,10 @@
 #include "foundation/clock.h"
 #include "foundation/console.h"
 #include "foundation/diagnostics.h"
+#include "foundation/output_stream.h"
 #include "foundation/styled_output.h"
 
 namespace listgen {
-
-/// Bytes on their way to the terminal or the log: held until Flush, which
-/// the displays call wherever the console asks, at the beep and at the end,
-/// and at a line end once what is held has waited kLongestHold.
-class OutputStream {
- public:
-  virtual ~OutputStream() = default;
-  virtual void Write(std::string_view bytes) = 0;
-  virtual void Flush() = 0;
-  /// Why a write failed, in the host's words; empty when none did.
-  virtual std::string WriteFailure() const { return {}; }
-};
 
 /// How long what is drawn may be held before the next line end sends it on,
 /// as the display's clock tells. So the screen and a log stay live, and a run

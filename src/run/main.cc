@@ -64,14 +64,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     std::unique_ptr<listgen::FileSystem> files;
-    auto platform = [&](listgen::Console& console) {
+    auto platform = [&](listgen::Console& console, listgen::OutputStream* output = nullptr) {
       files = listgen::MakeHostFileSystem();
       return listgen::Platform{console,
                                *files,
                                listgen::SystemClock(),
                                &listgen::StandardError(),
                                listgen::UsableProcessorCount(),
-                               vector_code};
+                               vector_code,
+                               output};
     };
     const listgen::RunRequest request = listgen::RequestOf(arguments);
     if (request.preview) {
@@ -83,8 +84,10 @@ int main(int argc, char** argv) {
       return listgen::RunPreview(request, platform(console), *out.styled);
     }
     listgen::StandardOutput out = listgen::OpenStandardOutput(listgen::SystemClock());
-    listgen::ArmInterruption(STDOUT_FILENO, out.restore);
-    listgen::Console console(out.rows, out.display.get());
-    return listgen::RunListgen(arguments, platform(console));
+    // A run that lists on standard output draws its screen nowhere.
+    const bool lists = request.uncounted;
+    listgen::ArmInterruption(STDOUT_FILENO, lists ? std::string_view() : out.restore);
+    listgen::Console console(out.rows, lists ? nullptr : out.display.get());
+    return listgen::RunListgen(arguments, platform(console, lists ? out.stream.get() : nullptr));
   });
 }

@@ -7,6 +7,7 @@
 #include "catalogue/category_list.h"
 #include "catalogue/fms_scan.h"
 #include "catalogue/input_warnings.h"
+#include "catalogue/uncounted_lines.h"
 #include "config/configuration.h"
 #include "config/entry_check.h"
 #include "config/relative_names.h"
@@ -79,7 +80,7 @@ std::string KeptByStrict(RunState& state) {
 
 }  // namespace
 
-int RunPhases(RunState& state, DryRunFileSystem* hold) {
+int RunPhases(RunState& state, DryRunFileSystem* hold, OutputStream* uncounted) {
   const Settings& settings = state.settings;
   WorkOn(state, "", settings.ConfigFileName);
   ReadConfiguration(state);
@@ -94,8 +95,9 @@ int RunPhases(RunState& state, DryRunFileSystem* hold) {
   ReadCategoryList(state);
   WarnOfCategoryCodes(state);
   WorkOn(state, SettingKey::kFmsDir);
-  ScanFmsListing(state, RunScanOptions(state, ScanReview::kWhole));
-  WarnOfListing(state);
+  const ListingSummary listing = ScanFmsListing(state, RunScanOptions(state));
+  WarnOfListing(state, listing);
+  if (uncounted != nullptr) ListUncountedLines(state, *uncounted);
   WarnOfNameBesideConfiguration(state, SettingKey::kOutputFile);
   const bool held_back = HoldBackTheBulletin(state, hold);
   WorkOn(state, SettingKey::kOutputFile);
@@ -120,6 +122,13 @@ void NameTheLastResort(ErrorStream& errors, int number) {
     errors.WriteLine(line);
   } catch (const std::bad_alloc&) {
   }
+}
+
+/// Why the list of --uncounted could not all be written; empty when it was.
+std::string ListWriteFailure(const RunRequest& request, const Platform& platform) {
+  if (!request.uncounted || platform.output == nullptr) return {};
+  platform.output->Flush();
+  return platform.output->WriteFailure();
 }
 
 }  // namespace
@@ -151,6 +160,12 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
                        "showed could not all be written (" +
                            lost + ")");
   }
+  if (std::string lost = ListWriteFailure(request, platform); !lost.empty()) {
+    error_lines.insert(error_lines.begin(),
+                       "listgen: warning: standard output: the list of the uncounted lines could "
+                       "not all be written (" +
+                           lost + ")");
+  }
   if (platform.errors != nullptr) {
     for (const std::string& line : error_lines) platform.errors->WriteLine(line);
     if (!lines_complete) NameTheLastResort(*platform.errors, status);
@@ -160,14 +175,18 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
 
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
   const RunRequest request = RequestOf(arguments);
-  if (!request.check && !request.strict) {
+  if (!request.check && !request.strict && !request.uncounted) {
     return RunOn(request, platform, platform.files,
                  [](RunState& state) { return RunPhases(state); });
   }
-  DryRunFileSystem dry_run(platform.files, request.check ? DryRunFileSystem::DryFrom::kStart
-                                                         : DryRunFileSystem::DryFrom::kMakeDry);
+  // --uncounted is a dry run from the start, as --check is.
+  const bool dry = request.check || request.uncounted;
+  DryRunFileSystem dry_run(platform.files, dry ? DryRunFileSystem::DryFrom::kStart
+                                               : DryRunFileSystem::DryFrom::kMakeDry);
   DryRunFileSystem* hold = request.strict ? &dry_run : nullptr;
-  return RunOn(request, platform, dry_run, [&](RunState& state) { return RunPhases(state, hold); });
+  OutputStream* list = request.uncounted ? platform.output : nullptr;
+  return RunOn(request, platform, dry_run,
+               [&](RunState& state) { return RunPhases(state, hold, list); });
 }
 
 }  // namespace listgen

@@ -40,10 +40,12 @@ void WorkOn(RunState& state, SettingKey key);
 
 /// The phases of a whole run, from the configuration file to the closing
 /// lines. `hold`, given under "--strict", makes the bulletin's phase dry
-/// when the run has warned about its inputs. Returns 0 when the bulletin
-/// was written, 3 when `hold` kept the old one, 53 when the entry check
-/// found an input missing.
-int RunPhases(RunState& state, DryRunFileSystem* hold = nullptr);
+/// when the run has warned about its inputs. With `uncounted`, the lines of
+/// the listing that credit no category are listed there after the scan.
+/// Returns 0 when the bulletin was written, 3 when `hold` kept the old one,
+/// 53 when the entry check found an input missing.
+int RunPhases(RunState& state, DryRunFileSystem* hold = nullptr,
+              OutputStream* uncounted = nullptr);
 
 /// A run as `request` asks, on `files` in place of the platform's: a state
 /// for `phases`, which run inside the error trap on a cleared screen and

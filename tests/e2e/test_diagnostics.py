@@ -16,9 +16,13 @@ Cases:
                   --check name the directory, error 70
   transcript-lost standard output on a full device: the bulletin written, exit 0, a
                   warning; a broken pipe gets none
-  quiet-boards    the example board, the fuzz corpus's boards and the benchmark's
-                  generated boards write nothing to stderr; its shapes no warning
-                  about a mistake
+  uncounted       --uncounted on the example board: stdout holds exactly its lines
+                  that credit no category, with their reasons, and the counts; no
+                  transcript; no file changed
+  quiet-boards    the example board, the realistic board, the fuzz corpus's boards
+                  and the benchmark's generated boards write nothing to stderr; its
+                  shapes no warning about a mistake, but the one that writes sizes
+                  with separators on purpose, which draws that warning alone
   line-end-advice the command that the LF warnings suggest mends a file that
                   mixes CR LF and LF lines: no CR doubled, and the board then runs
                   silent
@@ -100,9 +104,9 @@ BESIDE = ("no such file in the current directory, {work}, but one beside the con
           "there or give full names")
 
 
-NEAR_MISS = ('CATDIR CATS.LST: category {category} has the code "{code}", which no line of '
-             "FMS.LST ends in, but {lines} in it but for letter case or blanks (the first: "
-             "{first}); make the code and the line endings agree byte for byte")
+NEAR_MISS = ("FMSDIR FMS.LST: {lines} in a category code but for letter case or blanks (the "
+             "first: {first}), so they count for no category: {categories}; make the code and "
+             "the line endings agree byte for byte")
 WRONG_CASE = [(d, "utl" if c == "UTL" else c, t) for d, c, t in CATEGORIES]
 BLANK_AFTER = [(n, size, c + " " if c == "UTL" else c) for n, size, c in FILES]
 ALL_THREE = ("category 1 (Games and Puzzles, 3 lines), category 2 (Utilities, 2 lines), "
@@ -194,20 +198,20 @@ BOARDS = [
     Board("codes-not-three-long", 0,
           [WARN + "CATDIR CATS.LST: 2 category codes are not 3 characters long, so no line "
            'ending in a 3-character code matches them: "UTL " (category 2), "BUSY" (category 4)',
-           WARN + NEAR_MISS.format(category="2 (Utilities)", code="UTL ", lines="2 lines end",
-                                   first='line 7, ending in "UTL"')],
+           WARN + NEAR_MISS.format(lines="2 lines end", first='line 7, ending in "UTL"',
+                                   categories='category 2 (Utilities, code "UTL ", 2 lines)')],
           cats=cats_bytes([("1", "GAM", "Games"), ("2", "UTL ", "Utilities"),
                            ("3", "COM", "Communications"), ("12", "BUSY", "Business")]),
           categories=[("1", "GAM", "Games"), ("2", "UTL ", "Utilities"),
                       ("3", "COM", "Communications"), ("12", "BUSY", "Business")]),
     # A category that no line matches, while lines end in its code but for case or blanks.
     Board("one-code-in-the-wrong-case", 0,
-          [WARN + NEAR_MISS.format(category='2 (Utilities)', code="utl", lines="2 lines end",
-                                   first='line 7, ending in "UTL"')],
+          [WARN + NEAR_MISS.format(lines="2 lines end", first='line 7, ending in "UTL"',
+                                   categories='category 2 (Utilities, code "utl", 2 lines)')],
           cats=cats_bytes(WRONG_CASE), categories=WRONG_CASE),
     Board("blank-after-the-code", 0,
-          [WARN + NEAR_MISS.format(category='2 (Utilities)', code="UTL", lines="2 lines end",
-                                   first='line 7, ending in "UTL "')],
+          [WARN + NEAR_MISS.format(lines="2 lines end", first='line 7, ending in "UTL "',
+                                   categories='category 2 (Utilities, code "UTL", 2 lines)')],
           fms=fms_bytes(BLANK_AFTER), files=BLANK_AFTER),
     # Sizes outside columns 13 to 21: the byte totals come out 0 or wrong.
     Board("sizes-shifted-right", 0,
@@ -232,13 +236,10 @@ BOARDS = [
           [WARN + "FMSDIR FMS.LST: none of its lines matched a category code (12 lines, 6 "
            'skipped, 0 matched); the endings met most often: "GAM" (3 lines), "UTL" (2 lines), '
            '"BUS" (1 line)',
-           # One line for all the categories, as for a whole list in lower case.
-           WARN + "CATDIR CATS.LST: 3 categories have codes that no line of FMS.LST ends in, "
-           "but 6 lines end in them but for letter case or blanks (the first: line 1): category "
-           '1 (Games and Puzzles) "gam", 3 lines from line 1 ending in "GAM"; category 2 '
-           '(Utilities) "utl", 2 lines from line 7 ending in "UTL"; category 4 (Business, '
-           'Finance) "bus", 1 line from line 11 ending in "BUS"; make the codes and the line '
-           "endings agree byte for byte"],
+           WARN + NEAR_MISS.format(lines="6 lines end", first='line 1, ending in "GAM"',
+                                   categories='category 1 (Games and Puzzles, code "gam", 3 '
+                                   'lines), category 2 (Utilities, code "utl", 2 lines), category '
+                                   '4 (Business, Finance, code "bus", 1 line)')],
           cats=cats_bytes([(d, c.lower(), t) for d, c, t in CATEGORIES]),
           categories=[(d, c.lower(), t) for d, c, t in CATEGORIES]),
     # Quoted descriptions take the LFs after them: the records come out right.
@@ -558,6 +559,41 @@ def case_strict(listgen, ck):
             ck.equal(after, before, f"{what}: the files of the board")
 
 
+def expected_uncounted(work):
+    """The lines of the example board's listing that credit no category, as
+    --uncounted lists them, worked out here line by line."""
+    board = os.path.join(work, "examples", "board")
+    codes = [line.split(b",")[1] for line in read(os.path.join(board, "CATS.LST")).split(b"\r\n")
+             if line]
+    data = read(os.path.join(board, "FMS.LST")).split(b"\x1a")[0]
+    listed, counts = [], {"skipped": 0, "no code matches": 0}
+    for number, line in enumerate(data.split(b"\r\n")[:-1], 1):
+        ending = line[-3:]
+        if line.endswith(b"."):
+            reason, kind = 'skipped: it ends in "."', "skipped"
+        elif ending in codes:
+            continue
+        else:
+            reason, kind = f'no code matches "{ending.decode()}"', "no code matches"
+        counts[kind] += 1
+        listed.append(f"{number}\t{reason}\t{line.decode()}")
+    counts.update({"near miss of a code": 0, "end-of-file mark or after it": 0})
+    plural = lambda n: "line" if n == 1 else "lines"  # noqa: E731
+    return listed + [f"# {kind}: {n} {plural(n)}" for kind, n in counts.items()]
+
+
+def case_uncounted(listgen, ck):
+    with TempDir() as work:
+        args = example_board(work)
+        before = snapshot(work)
+        result = run_pipe(listgen, ["--uncounted"] + args, work)
+        if check_exit(ck, result, 0, "--uncounted"):
+            ck.equal(result.out.decode().split("\n"), expected_uncounted(work) + [""],
+                     "stdout of --uncounted")
+            ck.equal(result.err, b"", "stderr of --uncounted on a good board")
+        ck.equal(snapshot(work), before, "the files after --uncounted")
+
+
 def case_transcript_lost(listgen, ck):
     """Standard output on a full device: the bulletin is written, exit 0, and
     the error stream says that the transcript is incomplete; a reader that
@@ -615,7 +651,11 @@ def case_unwritable_directory(listgen, ck):
 # Words of the warnings about likely mistakes that a good board must never draw.
 MISTAKE_WORDS = ("columns 13 to 21", "tab before column 22", "but for letter case", "UTF-8",
                  "beside the configuration file", "which ends no field", "the same file as",
-                 "could not all be written")
+                 "could not all be written", "byte order mark", "an LF that ends no line",
+                 "comma between digits", "in column 22")
+# The benchmark's shapes built around a mistake on purpose, and the words of
+# the one warning each draws.
+ON_PURPOSE = {"separators": "comma between digits in columns 13 to 21"}
 
 
 def corpus_board(work, listing_name):
@@ -631,6 +671,16 @@ def corpus_board(work, listing_name):
     return ["LISTGEN.CFG"]
 
 
+def realistic_board(work):
+    """The realistic board of the tests: a listing with headers, blank lines
+    and continuation lines."""
+    boards = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "boards")
+    for name in ("CATS.LST", "FMS.LST"):
+        shutil.copy(os.path.join(boards, "realistic", name), os.path.join(work, name))
+    write(os.path.join(work, "LISTGEN.CFG"), cfg_lines(*GOOD_CFG))
+    return ["LISTGEN.CFG"]
+
+
 def generated_board(tool, size, seed):
     """A board of about `size` bytes that the benchmark's generator writes."""
     def make(work):
@@ -640,16 +690,17 @@ def generated_board(tool, size, seed):
 
 
 def case_quiet_boards(listgen, ck):
-    """Good boards stay silent on stderr: the example board, the fuzz corpus's
-    board listings, and the benchmark's generated boards (small ones, looked at
-    whole, and one past the size up to which the second look reads every
-    line). The benchmark's shapes draw none of the warnings about mistakes."""
+    """Good boards stay silent on stderr: the example board, the realistic
+    board, the fuzz corpus's board listings, and the benchmark's generated
+    boards (small ones, and one read in stretches on several threads). The
+    benchmark's shapes draw none of the warnings about mistakes, but for the
+    one built around a mistake on purpose: it draws that warning alone."""
     bench = os.environ.get("LISTGEN_BENCH_DIR", os.path.join(os.path.dirname(listgen), "bench"))
     board_tool = os.path.join(bench, "listgen_generate_board")
     shape_tool = os.path.join(bench, "listgen_generate_shape")
     if not (os.access(board_tool, os.X_OK) and os.access(shape_tool, os.X_OK)):
         raise SkipCase(f"no benchmark generators in {bench}")
-    boards = [("example board", example_board)]
+    boards = [("example board", example_board), ("realistic board", realistic_board)]
     boards += [(f"corpus {name}", lambda work, name=name: corpus_board(work, name))
                for name in ("board_listing", "board_listing_small_blocks",
                             "board_listing_three_threads")]
@@ -670,7 +721,9 @@ def case_quiet_boards(listgen, ck):
             result = run_pipe(listgen, [os.path.join(work, "LISTGEN.CFG")], work)
             said = [line for line in stderr_lines(ck, result.err, shape)
                     if any(words in line for words in MISTAKE_WORDS)]
-            ck.equal(said, [], f"shape {shape}: warnings about mistakes")
+            expected = [ON_PURPOSE[shape]] if shape in ON_PURPOSE else []
+            ck.equal([next((words for words in expected if words in line), line)
+                      for line in said], expected, f"shape {shape}: warnings about mistakes")
 
 
 def case_good_board(listgen, ck):
@@ -798,6 +851,7 @@ if __name__ == "__main__":
         "broken-boards": case_broken_boards,
         "good-board": case_good_board,
         "check": case_check,
+        "uncounted": case_uncounted,
         "quiet-boards": case_quiet_boards,
         "strict": case_strict,
         "unwritable-directory": case_unwritable_directory,

@@ -2,20 +2,22 @@
 """Fails when a source file under src/ includes a header from a higher layer.
 
 The layers, bottom to top; a file may include its own folder and the folders
-below it. The three phase folders are stacked in the order the run calls them,
-so a later phase may use an earlier one's readers, never the reverse. Unit
-tests beside the sources follow the same rule and may also use the test support.
+of the layers below it. model and platform stand side by side: neither may
+include the other. The three phase folders are stacked in the order the run
+calls them, so a later phase may use an earlier one's readers, never the
+reverse. Unit tests beside the sources follow the same rule and may also use
+the test support.
 """
 import pathlib
 import re
 import sys
 
-LAYERS = ["foundation", "model", "platform", "config", "catalogue", "bulletin", "run"]
+LAYERS = [["foundation"], ["model", "platform"], ["config"], ["catalogue"], ["bulletin"], ["run"]]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def rank(folder):
-    return LAYERS.index(folder) if folder in LAYERS else None
+    return next((i for i, layer in enumerate(LAYERS) if folder in layer), None)
 
 
 def violations(src):
@@ -34,6 +36,8 @@ def violations(src):
                 yield f"{path}: includes \"{target}\", which is in no layer"
             elif rank(target_folder) > rank(folder):
                 yield f"{path}: {folder} includes \"{target}\" from the higher layer {target_folder}"
+            elif rank(target_folder) == rank(folder) and target_folder != folder:
+                yield f"{path}: {folder} includes \"{target}\" from {target_folder}, beside it"
 
 
 def main():
@@ -42,7 +46,7 @@ def main():
     for line in found:
         print(line)
     if not found:
-        print(f"includes follow the layers: {' < '.join(LAYERS)}")
+        print("includes follow the layers: " + " < ".join(" and ".join(layer) for layer in LAYERS))
     return 1 if found else 0
 
 
