@@ -20,10 +20,11 @@ ListingSummary ScanFmsListing(RunState& state, const ScanOptions& options) {
 
   const std::int64_t bound = state.CategoryCount;
   ListingSummary listing;
-  const FileState read_in = ReadUnchanged(state, state.settings.FMSDIR, ReadAs::kBoardInput, [&](InputFile& file) {
-    listing = ListingSummary();
-    CountListing(file, state.table, bound, options, &listing);
-  });
+  const FileState read_in =
+      ReadUnchanged(state, state.settings.FMSDIR, ReadAs::kBoardInput, [&](InputFile& file) {
+        listing = ListingSummary();
+        CountListing(file, state.table, bound, options, &listing);
+      });
   listing.host_path = state.input->HostPath();
   listing.bytes = read_in.size;
 

@@ -26,8 +26,7 @@ bool ReadsAsAListingLine(std::string_view text) {
     return false;
   }
   const std::string_view ending = line.ending();
-  return std::none_of(ending.begin(), ending.end(),
-                      [](char c) { return c == ' ' || c == '.'; });
+  return std::none_of(ending.begin(), ending.end(), [](char c) { return c == ' ' || c == '.'; });
 }
 
 /// "1 field", "4 fields".

@@ -44,8 +44,7 @@ void WorkOn(RunState& state, SettingKey key);
 /// the listing that credit no category are listed there after the scan.
 /// Returns 0 when the bulletin was written, 3 when `hold` kept the old one,
 /// 53 when the entry check found an input missing.
-int RunPhases(RunState& state, DryRunFileSystem* hold = nullptr,
-              OutputStream* uncounted = nullptr);
+int RunPhases(RunState& state, DryRunFileSystem* hold = nullptr, OutputStream* uncounted = nullptr);
 
 /// A run as `request` asks, on `files` in place of the platform's: a state
 /// for `phases`, which run inside the error trap on a cleared screen and
