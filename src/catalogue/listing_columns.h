@@ -21,8 +21,9 @@ inline constexpr std::size_t kColumnAfterSize = 22;
 /// The characters at a line's end that hold its category code.
 inline constexpr std::size_t kCodeLength = 3;
 
-/// The offset of a column's character from the start of the line.
-constexpr std::size_t OffsetOf(std::size_t column) { return column - 1; }
+/// The offset of a column's character from the start of the line. Taken at
+/// compile time only, so that no build of the hot loop holds a copy of it.
+consteval std::size_t OffsetOf(std::size_t column) { return column - 1; }
 
 }  // namespace listgen
 
