@@ -3,22 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
-#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board_fixture.h"
-#include "reference_scan.h"
+#include "mistake_boards.h"
 #include "tried_board.h"
 
 namespace listgen {
 namespace {
 
 using testing::BoardConfiguration;
+using testing::CategoryLines;
 using testing::CrLfLines;
+using testing::FiguresByTheRules;
+using testing::FiguresIn;
+using testing::kGoodCategories;
+using testing::ListedCategory;
+using testing::ListingLine;
 using testing::TriedBoard;
 using testing::TrimmedRow;
+using testing::WithoutLocations;
+
+/// `line` with its size moved one column to the right.
+std::string Shifted(std::string line) { return line.insert(12, " "); }
 
 TEST(Mistakes, ABulletinThatIsAnInputEndsTheRunBeforeAnythingIsWritten) {
   struct Case {
@@ -142,117 +151,24 @@ TEST(Mistakes, AFailureToReadNamesTheLineOrTheRecord) {
   }
 }
 
-/// A category as the list gives it.
-struct ListedCategory {
-  std::string dir_number, code, description;
-};
-
-/// The categories of the good board, the last without files.
-const std::vector<ListedCategory> kGoodCategories = {
-    {"1", "GAM", "Games and Puzzles"},   {"2", "UTL", "Utilities"},
-    {"3", "COM", "Communications"},      {"4", "BUS", "Business, Finance"},
-    {"5", "GRA", "Graphics and Paint"},  {"6", "EDU", "Education"},
-    {"7", "PRG", "Programming Tools"},   {"8", "SND", "Sound and Music"},
-    {"9", "TXT", "Text Files and Docs"}, {"10", "WIN", "Windows Programs"},
-    {"11", "HAM", "Amateur Radio"},      {"12", "BBS", "BBS Doors"},
-};
-
-/// The lines of a category list with one record a line, its descriptions
-/// quoted, each line without its line end.
-std::vector<std::string> CategoryLines(const std::vector<ListedCategory>& categories) {
-  std::vector<std::string> lines;
-  for (const ListedCategory& c : categories) {
-    lines.push_back(c.dir_number + "," + c.code + ",\"" + c.description + "\"");
-  }
-  return lines;
-}
-
-/// A listing as a board keeps it: a header, blank lines between the areas,
-/// and description lines that continue a file's and end in ".". Every
-/// category but the last has files, one of them a file of 9 digits.
-std::string GoodListing() {
-  std::string listing = "==== Files on the Example Board ====\r\n\r\n";
-  for (int slot = 0; slot + 1 < static_cast<int>(kGoodCategories.size()); ++slot) {
-    const std::string& code = kGoodCategories[static_cast<std::size_t>(slot)].code;
-    for (int file = 0; file <= slot % 4; ++file) {
-      const double size = slot == 3 && file == 1 ? 123456789.0 : 1000.0 * (slot + 1) + 37.0 * file;
-      listing += testing::ListingLine(code + std::to_string(file) + ".ZIP", size, code) + "\r\n";
-      if (file == 0) listing += std::string(31, ' ') + "| and a second line of its text.\r\n";
-    }
-    listing += "\r\n";
-  }
-  return listing;
-}
-
-/// One row of the bulletin, as the board's callers read it.
-struct BulletinRow {
-  std::string dir_number, description;
-  double files = 0, bytes = 0;
-  bool operator==(const BulletinRow&) const = default;
-};
-
-/// What the bulletin says: its Total Files and its rows.
-struct BulletinFigures {
-  double total_files = -1;
-  std::vector<BulletinRow> rows;
-  bool operator==(const BulletinFigures&) const = default;
-};
-
-double Figure(std::string text) {
-  std::erase(text, ',');
-  return std::stod(text);
-}
-
-/// The figures a bulletin's bytes hold.
-BulletinFigures FiguresIn(const std::string& bulletin) {
-  static const std::regex kRow(
-      R"(\{CA +([^{]*)\{CD\)\{CE (.*?)\{C8\.*\{CB([0-9,]+)\{C8\.*\{CD([0-9,]+)\{C9 )");
-  static const std::regex kTotal(R"(Total Files: +([0-9]+))");
-  BulletinFigures figures;
-  std::smatch match;
-  if (std::regex_search(bulletin, match, kTotal)) figures.total_files = Figure(match[1]);
-  for (auto it = std::sregex_iterator(bulletin.begin(), bulletin.end(), kRow);
-       it != std::sregex_iterator(); ++it) {
-    figures.rows.push_back({(*it)[1], (*it)[2], Figure((*it)[3]), Figure((*it)[4])});
-  }
-  return figures;
-}
-
-/// The figures the specified rules give for `categories`, read from the
-/// list in order, and `listing`: the plain scan, slot by slot.
-BulletinFigures FiguresByTheRules(const std::vector<ListedCategory>& categories,
-                                  const std::string& listing) {
-  CategoryTable table;
-  const auto count = static_cast<std::int64_t>(categories.size());
-  for (std::int64_t slot = 1; slot <= count; ++slot) {
-    const ListedCategory& listed = categories[static_cast<std::size_t>(slot - 1)];
-    table[slot].CategoryCode = listed.code;
-  }
-  const testing::ReferenceScan scan = testing::ScanSlotBySlot(listing, table, count);
-  BulletinFigures figures;
-  figures.total_files = scan.total_files;
-  for (std::int64_t slot = 1; slot <= count; ++slot) {
-    if (table[slot].FileCount == 0) continue;
-    const ListedCategory& listed = categories[static_cast<std::size_t>(slot - 1)];
-    figures.rows.push_back(
-        {listed.dir_number, listed.description, table[slot].FileCount, table[slot].ByteTotal});
-  }
-  return figures;
-}
-
-/// `lines` with the location of an error shown by it written as "n": a
-/// location is the same on every run, but not from one build to the next.
-std::vector<std::string> WithoutLocations(std::vector<std::string> lines) {
-  static const std::regex kLocation("AT PGM-CTR [0-9]+");
-  for (std::string& line : lines) line = std::regex_replace(line, kLocation, "AT PGM-CTR n");
-  return lines;
-}
-
 TEST(Mistakes, EachMistakeIsNamedAndTheFiguresAreThoseOfTheRules) {
   const std::string w = "listgen: warning: ";
+  const std::string fms = w + "FMSDIR FMS.LST: ";
   const std::vector<std::string> good_lines = CategoryLines(kGoodCategories);
   const std::string good_list = CrLfLines(good_lines);
-  const std::string good_listing = GoodListing();
+  const std::vector<std::string> good_listing_lines = testing::GoodListingLines();
+  const std::string good_listing = CrLfLines(good_listing_lines);
+  auto listing_line = [&](std::size_t line) { return good_listing_lines[line - 1]; };
+  // The good listing with lines replaced, each by its number.
+  auto listing_with = [&](const std::vector<std::pair<std::size_t, std::string>>& changes) {
+    std::vector<std::string> lines = good_listing_lines;
+    for (const auto& [line, text] : changes) lines[line - 1] = text;
+    return CrLfLines(lines);
+  };
+  const std::string every_size_shifted = CrLfLines(
+      testing::GoodListingLines([](const std::string& name, double size, const std::string& code) {
+        return Shifted(ListingLine(name, size, code));
+      }));
   auto list_with = [&](std::size_t line, const std::string& text, bool instead) {
     std::vector<std::string> lines = good_lines;
     if (instead) {
@@ -338,15 +254,75 @@ TEST(Mistakes, EachMistakeIsNamedAndTheFiguresAreThoseOfTheRules) {
             "code \"bus\", 4 lines), category 5 (Graphics and Paint, code \"gra\", 1 line) and 6 "
             "more categories; make the code and the line endings agree byte for byte"}},
       {"an empty category list", BoardConfiguration(), "", {}, good_listing, 0,
-       {w + "CATDIR CATS.LST: holds no category, so the bulletin lists none", w + "FMSDIR FMS.LST: none of its lines matched a category code (50 lines, 11 skipped, 0 "
+       {w + "CATDIR CATS.LST: holds no category, so the bulletin lists none",
+        w + "FMSDIR FMS.LST: none of its lines matched a category code (50 lines, 11 skipped, 0 "
             "matched); the endings met most often: \"\" (12 lines), \"BUS\" (4 lines), \"SND\" "
             "(4 lines), \"COM\" (3 lines), \"HAM\" (3 lines)"}},
       {"an empty listing", BoardConfiguration(), good_list, kGoodCategories, "", 0,
        {w + "FMSDIR FMS.LST: is empty (0 bytes), so the bulletin lists no file"}},
-      // The listing's lines: LF ends inside a CR LF listing, blanks after a
-      // code or another case on some lines, a digit in column 22, commas in
-      // a size, a byte order mark at the listing's start. Their rows come
-      // with the checks in the scan, on the branch that adds them.
+      {"two lines appended by an editor that writes LF", BoardConfiguration(), good_list,
+       kGoodCategories,
+       good_listing + ListingLine("GAM1.ZIP", 1500, "GAM") + "\n" +
+           ListingLine("GAM2.ZIP", 1600, "GAM") + "\n", 0,
+       {fms + "1 line holds an LF that ends no line, in a listing of CR LF lines (the first: "
+            "line 51), so each runs on into the lines after it, and only its last part counts; "
+            "give every line CR LF with: sed -i 's/\\r*$/\\r/' 'FMSDIR FMS.LST'"}},
+      {"one line with an LF end before a line of its category", BoardConfiguration(), good_list,
+       kGoodCategories,
+       listing_with({{8, ListingLine("UTL2.ZIP", 2100, "UTL") + "\n" + listing_line(8)}}), 0,
+       {fms + "1 line holds an LF that ends no line, in a listing of CR LF lines (the first: "
+            "line 8), so each runs on into the lines after it, and only its last part counts; "
+            "give every line CR LF with: sed -i 's/\\r*$/\\r/' 'FMSDIR FMS.LST'"}},
+      {"a blank after the code on two of a category's three lines", BoardConfiguration(),
+       good_list, kGoodCategories,
+       listing_with({{12, listing_line(12) + " "}, {13, listing_line(13) + " "}}), 0,
+       {fms + "2 lines end in a category code but for letter case or blanks (the first: line 12, "
+            "ending in \"COM \"), so they count for no category: category 3 (Communications, "
+            "code \"COM\", 2 lines); make the code and the line endings agree byte for byte"}},
+      {"one line of a category with its code in lower case", BoardConfiguration(), good_list,
+       kGoodCategories, listing_with({{18, ListingLine("BUS2.ZIP", 4074, "bus")}}), 0,
+       {fms + "1 line ends in a category code but for letter case or blanks (the first: line 18, "
+            "ending in \"bus\"), so they count for no category: category 4 (Business, Finance, "
+            "code \"BUS\", 1 line); make the code and the line endings agree byte for byte"}},
+      {"every size shifted one column to the right", BoardConfiguration(), good_list,
+       kGoodCategories, every_size_shifted, 0,
+       {fms + "26 counted lines hold a digit in column 22, right after the size (the first: line "
+            "3, columns 13 to 22 \"      1000\"), so the size is cut off after column 21: "
+            "category 1 (Games and Puzzles, 1 line), category 2 (Utilities, 2 lines), category 3 "
+            "(Communications, 3 lines), category 4 (Business, Finance, 4 lines), category 5 "
+            "(Graphics and Paint, 1 line) and 6 more categories; put each size "
+            "right-aligned in columns 13 to 21, a blank in column 22"}},
+      {"one size shifted one column to the right", BoardConfiguration(), good_list,
+       kGoodCategories, listing_with({{21, Shifted(listing_line(21))}}), 0,
+       {fms + "1 counted line holds a digit in column 22, right after the size (the first: line "
+            "21, columns 13 to 22 \"      5000\"), so the size is cut off after column 21: "
+            "category 5 (Graphics and Paint, 1 line); put each size "
+            "right-aligned in columns 13 to 21, a blank in column 22"}},
+      {"a size written with thousands commas", BoardConfiguration(), good_list, kGoodCategories,
+       listing_with({{21, listing_line(21).replace(12, 9, "1,234,567")}}), 0,
+       {fms + "1 counted line holds a comma between digits in columns 13 to 21 (the first: line "
+            "21, columns 13 to 21 \"1,234,567\"), so only the digits before the first comma "
+            "count as the size: category 5 (Graphics and Paint, 1 line); write each size with "
+            "digits only, right-aligned in columns 13 to 21"}},
+      {"a byte order mark before the listing's first file", BoardConfiguration(), good_list,
+       kGoodCategories, "\xEF\xBB\xBF" + good_listing.substr(good_listing.find("GAM0")), 0,
+       {fms + "1 line starts with a UTF-8 byte order mark (the first: line 1), so the mark stands "
+            "in columns 1 to 3 and the size is read 3 columns too far left; save the listing "
+            "without the mark",
+        fms + "1 counted line holds a digit in column 22, right after the size (the first: line "
+            "1, columns 13 to 22 \"        10\"), so the size is cut off after column 21: "
+            "category 1 (Games and Puzzles, 1 line); put each size "
+            "right-aligned in columns 13 to 21, a blank in column 22"}},
+      {"a tab before column 22", BoardConfiguration(), good_list, kGoodCategories,
+       listing_with({{13, "COM2.ZIP\t3074\t03-01-95 A file for the board COM"}}), 0,
+       {fms + "1 counted line holds a tab before column 22 (the first: line 13), so their sizes "
+            "are not read from the columns they seem to stand in: category 3 (Communications, 1 "
+            "line); write these lines with spaces, not tabs, the size in columns 13 to 21"}},
+      {"a size outside its columns", BoardConfiguration(), good_list, kGoodCategories,
+       listing_with({{21, "GRA0.ZIP     new file, 5000 bytes, for the board GRA"}}), 0,
+       {fms + "1 counted line holds no digit in columns 13 to 21, where the size is read, but a "
+            "number elsewhere (the first: line 21), so they add no bytes: category 5 (Graphics "
+            "and Paint, 1 line); put each size right-aligned in columns 13 to 21"}},
   };
   // clang-format on
   for (const Mistake& m : mistakes) {

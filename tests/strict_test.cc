@@ -37,6 +37,10 @@ TEST(Strict, AWarningKeepsTheOldBulletinByteForByte) {
       {"no bulletin yet", TriedBoard(BoardConfiguration({"WORK_DIR ."})), 3,
        "listgen: --strict wrote no bulletin, OUTPUTFILE BULLETIN.TXT, because of the warning "
        "above about the run's inputs"},
+      {"a size written with thousands commas",
+       TriedBoard(BoardConfiguration(), "1,UTL,Utilities\r\n",
+                  testing::ListingLines("UTL", 3, 3000) + "PKZ204.EXE  1,234,567 Zip it UTL\r\n"),
+       3, kept + "warning above about the run's inputs"},
       // The bulletin's phase runs dry, and fails where the real one would.
       {"a warning, then a row too wide",
        TriedBoard(BoardConfiguration({"WORK_DIR ."}), "1,UTL," + std::string(52, 'D') + "\r\n"), 5,
