@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""bench/race.py [--cpus LIST] [--runs N] [--seed N] [SIZE]
+"""bench/race.py [--cpus LIST] [--runs N] [--seed N] [--changes NAMES] [SIZE]
 
 Races listgen against a second process that changes the FMS listing while the run
 reads it, the way a board does when a caller uploads a file: at a random moment of
-the run it truncates the listing at a random offset, or rewrites it shorter the way
-cp does (O_TRUNC, then a write of another listing). It counts the runs by outcome.
+the run it truncates the listing at a random offset, rewrites it shorter the way
+cp does (O_TRUNC, then writes of 1 MiB of another listing), or rewrites it whole with
+one write() of another listing of the same size. One write() sets the file's times
+once, at its start, so the times alone cannot tell that it is still going on. It
+counts the runs by outcome.
 
 Every run must end in one of these ways:
 
@@ -19,7 +22,9 @@ and never by a signal or with another bulletin. The bulletins to compare with co
 from runs on the listing left alone, before the change and after it.
 
 SIZE is the size of the listing (default 256M; K, M and G mean KiB, MiB and GiB),
---runs the number of races (default 100), --cpus runs listgen under taskset -c LIST.
+--runs the number of races (default 100), --cpus runs listgen under taskset -c LIST,
+--changes the changes to make, in turn, as a list of names separated by commas
+(default truncate,shorter,one-write).
 The board is generated as bench/run.sh generates it, into LISTGEN_BENCH_DATA
 (default build/bench-data). LISTGEN names the program (default build/listgen),
 LISTGEN_BENCH_TOOLS the folder of the benchmark's tools (default build/bench).
@@ -72,17 +77,32 @@ class Board:
                            check=True, stdout=subprocess.DEVNULL)
             os.rename(os.path.join(other, "FMS.LST"), self.path("FMS.LST.shorter"))
             shutil.rmtree(other)
-        with open(self.path("FMS.LST.shorter"), "rb") as f:
-            self.shorter = f.read()
+        if not os.path.exists(self.path("FMS.LST.whole")):
+            # The listing one write() puts in place: another board of the same size.
+            other = os.path.join(self.dir, "other")
+            subprocess.run([generate, other, str(size), str(seed + 2)], check=True,
+                           stdout=subprocess.DEVNULL)
+            os.rename(os.path.join(other, "FMS.LST"), self.path("FMS.LST.whole"))
+            shutil.rmtree(other)
+        self.shorter = self.read("FMS.LST.shorter")
+        self.whole = self.read("FMS.LST.whole")
         self.size = os.path.getsize(self.path("FMS.LST.kept"))
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
 
     def path(self, name):
         return os.path.join(self.dir, name)
 
     def put_back(self):
-        """The listing as it was, written long enough ago that no run waits on its times."""
+        """The listing as it was, changed long enough ago that no run waits on its times.
+
+        Its change time cannot be set back: this waits until it is over a second old."""
         shutil.copyfile(self.path("FMS.LST.kept"), self.path("FMS.LST"))
         os.utime(self.path("FMS.LST"), (time.time() - 60, time.time() - 60))
+        changed = os.stat(self.path("FMS.LST")).st_ctime
+        time.sleep(max(0.0, changed + SETTLED - time.time()))
 
 
 class Runner:
@@ -114,18 +134,30 @@ def truncate(path, rng, board):
     return "truncated"
 
 
-def rewrite_shorter(path, rng, board):
+def rewrite(path, listing, most):
+    """Cuts the file to nothing and writes `listing`, at most `most` bytes per write()."""
     fd = os.open(path, os.O_WRONLY | os.O_TRUNC)
     try:
-        view = memoryview(board.shorter)
+        view = memoryview(listing)
         while view:
-            view = view[os.write(fd, view[:1 << 20]):]
+            view = view[os.write(fd, view[:most]):]
     finally:
         os.close(fd)
+
+
+def rewrite_shorter(path, rng, board):
+    rewrite(path, board.shorter, 1 << 20)
     return "rewritten shorter"
 
 
-CHANGES = [truncate, rewrite_shorter]
+def rewrite_in_one_write(path, rng, board):
+    rewrite(path, board.whole, len(board.whole))
+    return "one write()"
+
+
+CHANGES = {"truncate": truncate, "shorter": rewrite_shorter, "one-write": rewrite_in_one_write}
+# How long after its last change listgen takes a listing as settled, in seconds, with a margin.
+SETTLED = 1.1
 BEFORE = b"the bulletin before the run\r\n"
 
 
@@ -152,7 +184,12 @@ def main():
     parser.add_argument("--runs", type=int, default=100)
     parser.add_argument("--cpus", default="")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--changes", default=",".join(CHANGES))
     options = parser.parse_args()
+    unknown = [name for name in options.changes.split(",") if name not in CHANGES]
+    if unknown:
+        die(f"no change named {', '.join(unknown)} (the changes: {', '.join(CHANGES)})")
+    changes = [CHANGES[name] for name in options.changes.split(",")]
     listgen = os.path.abspath(os.environ.get("LISTGEN", os.path.join(ROOT, "build", "listgen")))
     tools = os.environ.get("LISTGEN_BENCH_TOOLS", os.path.join(ROOT, "build", "bench"))
     data = os.environ.get("LISTGEN_BENCH_DATA", os.path.join(ROOT, "build", "bench-data"))
@@ -176,7 +213,7 @@ def main():
     counts = collections.Counter()
     for race in range(options.runs):
         board.put_back()
-        change = CHANGES[race % len(CHANGES)]
+        change = changes[race % len(changes)]
         delay = rng.uniform(0, took * 1.2)
         done = []
         process = runner.start(BEFORE)

@@ -11,11 +11,13 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,16 @@ void LastWrittenLongAgo(const std::string& path) {
   Check(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0, "utimensat");
 }
 
+/// The waits before a file is read again. The others wait for a file
+/// changed within the last second to go quiet. Every file here was changed
+/// just before it was read, so each of those is of about a second.
+std::vector<milliseconds> WaitsBeforeReadingAgain(const std::vector<milliseconds>& waits) {
+  std::vector<milliseconds> before_readings;
+  std::copy_if(waits.begin(), waits.end(), std::back_inserter(before_readings),
+               [](milliseconds wait) { return wait < milliseconds(kQuietTime) / 2; });
+  return before_readings;
+}
+
 const std::vector<std::string> kCodes = {"UTL", "GAM", "UTL"};
 
 /// What a scan counted: files and bytes of each slot and the total.
@@ -223,7 +235,7 @@ TEST(InputChange, AListingChangedWhileItIsScannedCountsAsOneWholeListing) {
           EXPECT_TRUE(counts == before || counts == after);
           new_counts += counts == after;
           old_counts += counts == before;
-          EXPECT_LE(run.clock.waits.size(), change.steps.size());
+          EXPECT_LE(WaitsBeforeReadingAgain(run.clock.waits).size(), change.steps.size());
         }
         // The run is over: its file system, which holds the directories it walked, is gone.
         EXPECT_TRUE(calls.still_open().empty());
@@ -247,7 +259,8 @@ TEST(InputChange, AListingThatKeepsChangingIsError57AfterThreeReadings) {
     ScanRun run(calls, path);
     EXPECT_EQ(run.Scan(options), kDeviceIoError);
     EXPECT_EQ(run.detail, "the file changed while it was read (3 attempts)");
-    EXPECT_EQ(run.clock.waits, (std::vector<milliseconds>{milliseconds(100), milliseconds(400)}));
+    EXPECT_EQ(WaitsBeforeReadingAgain(run.clock.waits),
+              (std::vector<milliseconds>{milliseconds(100), milliseconds(400)}));
   }
 }
 
@@ -266,7 +279,8 @@ TEST(InputChange, AnEmptyListingIsReadAgainBeforeItCounts) {
     const bool written = calls.reads() >= at;
     EXPECT_EQ(run.Counts(), CountsOfOnePass(written ? kListing : ""));
     if (!written) {
-      EXPECT_EQ(run.clock.waits, (std::vector<milliseconds>{milliseconds(100), milliseconds(400)}));
+      EXPECT_EQ(WaitsBeforeReadingAgain(run.clock.waits),
+                (std::vector<milliseconds>{milliseconds(100), milliseconds(400)}));
     }
   }
 }

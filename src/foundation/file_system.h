@@ -1,6 +1,7 @@
 #ifndef LISTGEN_FOUNDATION_FILE_SYSTEM_H_
 #define LISTGEN_FOUNDATION_FILE_SYSTEM_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,14 @@ class InputFile {
   /// runner or to root, and no other user may write it. A file without an
   /// owner, such as one in memory, passes.
   virtual void CheckTrustedForOrders() {}
+  /// How long the file has surely gone unchanged since the last change that
+  /// `state` shows, by the clock that the host takes file times from. The tick
+  /// of that clock and the grain of the times are taken off, so it is below
+  /// zero just after a change; a change dated ahead of the clock counts as
+  /// one made now. A file that cannot tell (in memory, a pipe) never changed.
+  virtual std::chrono::nanoseconds UnchangedFor(const FileState&) {
+    return std::chrono::nanoseconds::max();
+  }
 };
 
 /// A file being written as a whole. A regular file is written beside its

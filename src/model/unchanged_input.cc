@@ -14,10 +14,26 @@ bool SizeMovedSinceOpened(InputFile& file, const FileState& state) {
   return at_offsets != nullptr && at_offsets->Size() != state.size;
 }
 
-/// Reads `file` once; the state it was read in when the reading counts.
-std::optional<FileState> ReadOnce(InputFile& file, const std::function<void(InputFile&)>& read) {
+/// Waits until `file`, in `state`, has gone unchanged for kQuietTime; not
+/// at all when it has already.
+void WaitUntilQuiet(InputFile& file, const FileState& state, Clock& clock) {
+  const std::chrono::nanoseconds unchanged_for = file.UnchangedFor(state);
+  if (unchanged_for >= kQuietTime) return;
+  clock.Wait(std::chrono::ceil<std::chrono::milliseconds>(kQuietTime - unchanged_for));
+}
+
+/// Reads `file` once; the state it was read in when the reading counts. A
+/// file changed within kQuietTime is read only once it has gone unchanged
+/// that long, and counts only when the wait changed nothing: so the write
+/// that changed it last is over, even one that keeps the file's size. The
+/// state is taken before the wait, whether or not there is one, so that a
+/// run makes the same host calls however long it waited.
+std::optional<FileState> ReadOnce(InputFile& file, Clock& clock,
+                                  const std::function<void(InputFile&)>& read) {
+  const FileState opened = file.State();
+  WaitUntilQuiet(file, opened, clock);
   const FileState before = file.SettledState();
-  if (SizeMovedSinceOpened(file, before)) return std::nullopt;
+  if (before != opened || SizeMovedSinceOpened(file, before)) return std::nullopt;
   try {
     read(file);
   } catch (const Failure& failure) {
@@ -45,7 +61,7 @@ FileState ReadUnchanged(RunState& state, const std::string& path, ReadAs as,
     state.input = as == ReadAs::kConfiguration ? state.files.OpenForReading(path)
                                                : state.files.OpenInputForReading(path);
     state.diagnostics.subject.host_path = state.input->HostPath();
-    const std::optional<FileState> read_in = ReadOnce(*state.input, read);
+    const std::optional<FileState> read_in = ReadOnce(*state.input, state.clock, read);
     // A file cut to nothing to be written anew is empty for a moment.
     if (read_in && (read_in->size != 0 || attempt == kReadAttempts)) return *read_in;
     if (attempt == kReadAttempts) {

@@ -68,6 +68,11 @@ class PosixInputFile : public InputFile, public PositionalInput {
     return State();
   }
 
+  std::chrono::nanoseconds UnchangedFor(const FileState& state) override {
+    return std::chrono::nanoseconds(
+        NanosecondsUnchanged(state.changed_ns, TimeGrainOf(state.modified_ns, state.changed_ns)));
+  }
+
  private:
   struct stat Stat() {
     struct stat info {};

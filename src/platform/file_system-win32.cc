@@ -2,6 +2,7 @@
 #undef FindFirstFile  // the Win32 macro would rename the file system's own operation
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -69,6 +70,23 @@ class Win32InputFile : public InputFile, public PositionalInput {
     state.modified_ns = times.LastWriteTime.QuadPart * 100;
     state.changed_ns = times.ChangeTime.QuadPart * 100;
     return state;
+  }
+
+  /// File times are taken from the system time, which moves in ticks of up to
+  /// 16 ms. Times without a fraction of a second show a file system that keeps
+  /// whole seconds, or two.
+  std::chrono::nanoseconds UnchangedFor(const FileState& state) override {
+    constexpr std::int64_t kLongestTick = 16'000'000;
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t now_ns =
+        static_cast<std::int64_t>(std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime) *
+        100;
+    const std::int64_t latest = std::max(state.modified_ns, state.changed_ns);
+    const bool whole_seconds = state.modified_ns % kSecond == 0 && state.changed_ns % kSecond == 0;
+    const std::int64_t since = std::max<std::int64_t>(now_ns - latest, 0);
+    return std::chrono::nanoseconds(since - (whole_seconds ? 2 * kSecond : 0) - kLongestTick);
   }
 
  private:

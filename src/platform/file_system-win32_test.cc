@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,16 @@ TEST_F(Win32Board, SequentialAndPositionalReadsKeepTheirOwnPlaces) {
   EXPECT_EQ(std::string(buffer, 3), "789");
   ASSERT_EQ(file->Read(buffer, 3), 3u);
   EXPECT_EQ(std::string(buffer, 3), "345");
+}
+
+// The open file tells how long it has gone unchanged, from its times and the
+// system time: a file just written has not gone unchanged for a second.
+TEST_F(Win32Board, AFileJustWrittenHasNotGoneUnchangedForASecond) {
+  Write("FMS.LST", "ONE.ZIP 1 UTL\r\n");
+  auto file = files_->OpenForReading(Board("FMS.LST"));
+  const std::chrono::nanoseconds unchanged = file->UnchangedFor(file->State());
+  EXPECT_LT(unchanged, std::chrono::seconds(1));
+  EXPECT_GE(unchanged, -std::chrono::milliseconds(2016));
 }
 
 TEST_F(Win32Board, ReplacementKeepsTheOldFileUntilCommitAndLeavesNoTemporary) {

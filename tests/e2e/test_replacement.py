@@ -325,9 +325,13 @@ def case_fifo_swapped(listgen, ck):
                 result = run_pipe(listgen, args, work, timeout=10)
                 if not ck.expect(not result.timed_out, "a run hung on the swapped listing"):
                     break
-                ck.expect(result.rc in (0, 53), f"unexpected end: {result.describe()}")
+                # A regular file just put in place is read once it has gone unchanged
+                # for a second; swapped out meanwhile, it is changed (57) at the third try.
+                changed = (result.rc == 57 and
+                           b"the file changed while it was read" in result.err)
+                ck.expect(result.rc in (0, 53) or changed, f"unexpected end: {result.describe()}")
                 text = result.out.decode("utf-8", "replace")
-                kind = ("written" if result.rc == 0 else
+                kind = ("written" if result.rc == 0 else "changed" if changed else
                         "error report" if "ERROR 53" in text else "entry check")
                 outcomes[kind] = outcomes.get(kind, 0) + 1
         finally:
