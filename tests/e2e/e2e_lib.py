@@ -180,6 +180,17 @@ def write(path, data, mode=None):
         os.chmod(path, mode)
 
 
+# listgen reads an input changed within the last second only once it has
+# gone unchanged that long. A case that writes many boards writes them all
+# first and waits for them once.
+QUIET_SECONDS = 1.1
+
+
+def wait_until_quiet():
+    """Waits until every file written so far has gone unchanged for a second."""
+    time.sleep(QUIET_SECONDS)
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()

@@ -33,6 +33,7 @@ Cases:
                   before, each one complete
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -47,7 +48,7 @@ from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, RUN_TIMEOUT, SkipC
                      cats_bytes, cfg_bytes, check_bulletin, check_exit, check_transcript,
                      clean_env, entry_failure_text, error_report_text, expected_transcript_lines,
                      fms_bytes, glyphs, main, read, run_pipe, stderr_lines,
-                     write)
+                     wait_until_quiet, write)
 
 LF_HINT = ("its lines end in LF alone, so it reads as one single line; convert it to CR LF "
            "with: sed -i 's/\\r*$/\\r/' {path}")
@@ -463,10 +464,25 @@ def snapshot(work):
     return found
 
 
+@contextlib.contextmanager
+def boards_written(boards, copies=1):
+    """Each of `boards` written into `copies` directories of its own, as pairs
+    of the board and its directories. All are written first and waited for
+    once, as listgen waits for an input changed within the last second."""
+    with contextlib.ExitStack() as stack:
+        written = []
+        for board in boards:
+            works = tuple(stack.enter_context(TempDir()) for _ in range(copies))
+            for work in works:
+                write_board(work, board)
+            written.append((board, works))
+        wait_until_quiet()
+        yield written
+
+
 def case_broken_boards(listgen, ck):
-    for board in BOARDS:
-        with TempDir() as work:
-            write_board(work, board)
+    with boards_written(BOARDS) as written:
+        for board, (work,) in written:
             before = snapshot(work)
             result = board.run(listgen, work)
             what = board.name
@@ -498,28 +514,31 @@ def case_check(listgen, ck):
     """--check on the example board and on every board of the table: the same
     transcript, stderr and exit status as the real run, and no file changed."""
     boards = [Board("good", 0, [])] + BOARDS
-    for board in boards + [None]:
-        what = "example board" if board is None else board.name
-        runs = []
-        for check in (True, False):
-            with TempDir() as work:
-                if board is None:
-                    args = example_board(work)
-                    run = lambda: run_pipe(listgen, (["--check"] if check else []) + args, work)  # noqa: E731
-                else:
-                    write_board(work, board)
-                    run = lambda: board.run(listgen, work, check)  # noqa: E731
-                before = snapshot(work)
-                result = run()
-                if check:
-                    ck.equal(snapshot(work), before, f"{what}: the files after --check")
-                # The directory's name differs from one run to the other.
-                runs.append((result.rc, result.out.replace(work.encode(), b"{work}"),
-                             result.err.replace(os.path.realpath(work).encode(), b"{work}")))
-        if board is not None and board.written_only:
-            ck.equal(runs[0][0], 0, f"{what}: --check, which writes nothing, succeeds")
-            continue
-        ck.equal(runs[0], runs[1], f"{what}: --check and the real run (status, transcript, stderr)")
+    with TempDir() as checked, TempDir() as real:
+        example_args = example_board(checked)
+        example_board(real)
+        with boards_written(boards, copies=2) as written:
+            for board, works in written + [(None, (checked, real))]:
+                what = "example board" if board is None else board.name
+                runs = []
+                for check, work in zip((True, False), works):
+                    if board is None:
+                        run = lambda: run_pipe(listgen, (["--check"] if check else []) +  # noqa: E731
+                                               example_args, work)
+                    else:
+                        run = lambda: board.run(listgen, work, check)  # noqa: E731
+                    before = snapshot(work)
+                    result = run()
+                    if check:
+                        ck.equal(snapshot(work), before, f"{what}: the files after --check")
+                    # The directory's name differs from one run to the other.
+                    runs.append((result.rc, result.out.replace(work.encode(), b"{work}"),
+                                 result.err.replace(os.path.realpath(work).encode(), b"{work}")))
+                if board is not None and board.written_only:
+                    ck.equal(runs[0][0], 0, f"{what}: --check, which writes nothing, succeeds")
+                    continue
+                ck.equal(runs[0], runs[1],
+                         f"{what}: --check and the real run (status, transcript, stderr)")
 
 
 def case_strict(listgen, ck):
@@ -529,9 +548,8 @@ def case_strict(listgen, ck):
     ends as it does without --strict."""
     kept = ("listgen: --strict {kept}, OUTPUTFILE BULLETIN.TXT, because of the {count} above "
             "about the run's inputs")
-    for board in [Board("good", 0, [])] + BOARDS:
-        with TempDir() as work:
-            write_board(work, board)
+    with boards_written([Board("good", 0, [])] + BOARDS) as written:
+        for board, (work,) in written:
             before = snapshot(work)
             # A board moved away from the current directory has no bulletin there.
             old_one = os.path.exists(os.path.join(work, "BULLETIN.TXT"))

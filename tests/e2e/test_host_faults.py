@@ -57,7 +57,7 @@ from e2e_lib import (ADVICE, CATEGORIES, FILES, OLD_BULLETIN, SkipCase, TempDir,
                      entry_failure_text, error_report_text, expected_transcript_lines, fms_bytes,
                      glyph_pattern, glyphs, leftover_temporaries, main, read, restore_device,
                      run_pipe, run_pty, check_stderr_failure, check_stderr_warnings, stderr_lines,
-                     write, write_board)
+                     wait_until_quiet, write, write_board)
 
 MESSAGES = {
     5: "ILLEGAL FUNCTION CALL", 6: "OVERFLOW", 7: "OUT OF MEMORY", 9: "SEGMENT OR STACK EXPIRED",
@@ -272,11 +272,16 @@ def case_bulletin_dev_full(listgen, ck):
 # Odd bytes in the input files
 
 
-def run_board(listgen, work, cfg=None, cats=None, fms=None):
+def write_run_board(work, cfg=None, cats=None, fms=None):
+    """Writes a board of the given inputs, the default ones elsewhere, and the old bulletin."""
     write(os.path.join(work, "LISTGEN.CFG"), cfg if cfg is not None else cfg_bytes())
     write(os.path.join(work, "CATS.LST"), cats if cats is not None else cats_bytes())
     write(os.path.join(work, "FMS.LST"), fms if fms is not None else fms_bytes())
     write(os.path.join(work, "BULLETIN.TXT"), OLD_BULLETIN)
+
+
+def run_board(listgen, work, cfg=None, cats=None, fms=None):
+    write_run_board(work, cfg=cfg, cats=cats, fms=fms)
     return run_pipe(listgen, ["LISTGEN.CFG"], work)
 
 
@@ -440,6 +445,9 @@ def case_fuzz(listgen, ck):
     with TempDir() as work:
         cfg_head = b"; fuzzed\r\nWORKDIR .\r\nCATDIR CATS.LST\r\nFMSDIR FMS.LST\r\n"
         cfg_tail = b"\r\nOUTPUTFILE BULLETIN.TXT\r\n"  # never mutated: no writes elsewhere
+        # Every board is written first and waited for once, as listgen waits
+        # for an input changed within the last second.
+        boards = []
         for iteration in range(runs):
             target = iteration % 3
             cfg, cats, fms = cfg_head, cats_bytes(), fms_bytes()
@@ -450,12 +458,13 @@ def case_fuzz(listgen, ck):
                 cats = mutate(rng, cats, n)
             else:
                 fms = mutate(rng, fms, n)
-            for name in os.listdir(work):
-                if name not in ("LISTGEN.CFG", "CATS.LST", "FMS.LST", "BULLETIN.TXT"):
-                    path = os.path.join(work, name)
-                    if os.path.isfile(path) or os.path.islink(path):
-                        os.unlink(path)
-            result = run_board(listgen, work, cfg=cfg + cfg_tail, cats=cats, fms=fms)
+            board = os.path.join(work, f"run{iteration}")
+            os.mkdir(board)
+            write_run_board(board, cfg=cfg + cfg_tail, cats=cats, fms=fms)
+            boards.append((iteration, target, cfg, cats, fms, board))
+        wait_until_quiet()
+        for iteration, target, cfg, cats, fms, board in boards:
+            result = run_pipe(listgen, ["LISTGEN.CFG"], board)
             what = (f"fuzz run {iteration} (mutated {['configuration', 'category list', 'listing'][target]})")
             inputs = f"\n    inputs: cfg={cfg + cfg_tail!r}\n    cats={cats!r}\n    fms={fms!r}"
             if result.timed_out or result.rc is None or result.rc < 0 or result.rc >= 128:
@@ -485,9 +494,9 @@ def case_fuzz(listgen, ck):
                 expected = MESSAGES.get(number)
                 ck.expect(message == expected if expected else re.fullmatch(r" AT PGM-CTR \d+", message),
                           f"{what}: message {message!r} for error {number}")
-            expect_old_bulletin(ck, work, what)
+            expect_old_bulletin(ck, board, what)
             if iteration % 10 == 0:
-                vt = run_pty(listgen, ["LISTGEN.CFG"], work, clean_env(TERM="xterm"))
+                vt = run_pty(listgen, ["LISTGEN.CFG"], board, clean_env(TERM="xterm"))
                 ck.equal(vt.rc, result.rc, f"{what}: exit status on a pty")
                 check_terminal_safety(ck, vt.out, 1, f"{what} on a pty")
 
