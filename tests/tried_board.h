@@ -10,13 +10,6 @@
 
 namespace listgen::testing {
 
-/// Keeps the error stream's lines.
-class KeptErrors : public ErrorStream {
- public:
-  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
 /// Files in memory, and what the host's file system says of them at the
 /// end of each run, as it warns of names that match without regard to case.
 class WarnedFiles : public MemoryFileSystem {
@@ -72,7 +65,7 @@ struct TriedBoard {
   WarnedFiles files;
   FixedClock clock;
   Console console;
-  KeptErrors errors;
+  KeptErrorLines errors;
 };
 
 }  // namespace listgen::testing
