@@ -101,22 +101,23 @@ class Board:
         os.symlink(target, at)
         os.lchown(at, NOBODY, NOBODY)
 
-    def run(self, *options, check=False, as_user=False):
-        """A run of root, or of the other user with `as_user`; a dry run with `check`."""
+    def run(self, *options, as_user=False):
+        """A run of root with `options`, or of the other user with `as_user`."""
         def drop():
             os.setgroups([])
             os.setgid(NOBODY)
             os.setuid(NOBODY)
         if as_user:
             os.chmod(self.work, 0o755)
-        return run_pipe(self.listgen, (["--check"] if check else []) + [*options, "LISTGEN.CFG"],
-                        self.work, prepare=drop if as_user else None)
+        return run_pipe(self.listgen, [*options, "LISTGEN.CFG"], self.work,
+                        prepare=drop if as_user else None)
 
 
-def expect_refused(ck, board, number, what, changed=()):
-    """Runs the board; the run ends with `number` and nothing but `changed` moves."""
+def expect_refused(ck, board, number, what, changed=(), options=()):
+    """Runs the board with `options`; the run ends with `number` and nothing
+    but `changed` moves."""
     before = snapshot(board.work, leave_out=changed)
-    result = board.run()
+    result = board.run(*options)
     check_exit(ck, result, number, what)
     check_stderr_failure(ck, result.err, what, number)
     ck.equal(snapshot(board.work, leave_out=changed), before, f"{what}: something changed")
@@ -220,7 +221,8 @@ def case_input_linked_directory(listgen, ck):
         write(board.bulletin, OLD_BULLETIN)
         board.plant_link(board.vault, os.path.join(board.shared, "LINKED"))
         for options in ([], ["--check"]):
-            result = expect_refused(ck, board, 70, f"CATDIR through a linked directory {options}")
+            result = expect_refused(ck, board, 70, f"CATDIR through a linked directory {options}",
+                                    options=options)
             ck.expect(b"LINKED is a symbolic link of nobody (uid 65534)" in result.err,
                       f"the reason names the link: {result.err!r}")
             ck.expect(SECRET not in result.out, "the secret reached the transcript")
@@ -476,7 +478,7 @@ def case_check_as_run(listgen, ck):
                 try:
                     plant(board)
                     before = snapshot(work)
-                    result = board.run(check=check, as_user=as_user)
+                    result = board.run(*(["--check"] if check else []), as_user=as_user)
                     if check or result.rc != 0:
                         ck.equal(snapshot(work), before, f"{what}: the files after the run "
                                  f"({'--check' if check else 'the run'})")
