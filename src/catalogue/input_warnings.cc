@@ -1,7 +1,6 @@
 #include "catalogue/input_warnings.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 #include "catalogue/category_list_warnings.h"

@@ -11,8 +11,6 @@
 namespace listgen {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 /// True when a word of digits alone stands in `text`, between blanks.
@@ -110,14 +108,6 @@ int NearMiss(const CheckedLine& line) {
   }
   const int near = line.index.NearCodeOf(key);
   return near == CodeIndex::kNoCode ? kNotShown : near;
-}
-
-/// `text` in quotes, made printable.
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted += Printable(std::string(text));
-  quoted += '"';
-  return quoted;
 }
 
 std::string SizeColumns(const ListingLine& line) {

@@ -23,14 +23,6 @@ enum class Reason : std::size_t { kSkipped, kNoCode, kNearMiss, kEndMark };
 constexpr std::array<const char*, 4> kReasonNames = {
     "skipped", "no code matches", "near miss of a code", "end-of-file mark or after it"};
 
-/// `text` in quotes, fit for one line.
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted += Printable(text);
-  quoted += '"';
-  return quoted;
-}
-
 /// Lists the lines of one listing that credit no category, as a handler of
 /// ListingReader's lines.
 class UncountedLister {

@@ -78,4 +78,11 @@ std::string PrintableHostText(std::string_view text) {
   return shown;
 }
 
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += Printable(text);
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace listgen

@@ -17,6 +17,9 @@ inline constexpr std::size_t kLongestShown = 60;
 /// ending in "...".
 std::string Printable(std::string_view text, std::size_t longest = kLongestShown);
 
+/// `text` in double quotes, made printable as Printable makes it.
+std::string Quoted(std::string_view text);
+
 /// The UTF-8 byte order mark that some editors put at the start of a file.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
