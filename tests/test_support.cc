@@ -49,29 +49,16 @@ std::string TrimmedRow(const Console& console, int row) {
   return text;
 }
 
-namespace {
-
-/// Keeps the lines of the error stream.
-class KeptLines : public ErrorStream {
- public:
-  explicit KeptLines(std::vector<std::string>& lines) : lines_(lines) {}
-  void WriteLine(std::string_view line) override { lines_.emplace_back(line); }
-
- private:
-  std::vector<std::string>& lines_;
-};
-
-}  // namespace
-
 RunResult RunListgenInProcess(const std::vector<std::string>& arguments, FileSystem& files,
                               Date date, int rows) {
   RunResult result;
   result.console = std::make_unique<Console>(rows);
   FixedClock clock(date);
-  KeptLines errors(result.error_lines);
+  KeptErrorLines errors;
   std::vector<std::string> command_line{"listgen"};
   command_line.insert(command_line.end(), arguments.begin(), arguments.end());
   result.status = RunListgen(command_line, Platform{*result.console, files, clock, &errors});
+  result.error_lines = std::move(errors.lines);
   return result;
 }
 
