@@ -88,6 +88,6 @@ int main(int argc, char** argv) {
     const bool lists = request.uncounted;
     listgen::ArmInterruption(STDOUT_FILENO, lists ? std::string_view() : out.restore);
     listgen::Console console(out.rows, lists ? nullptr : out.display.get());
-    return listgen::RunListgen(arguments, platform(console, lists ? out.stream.get() : nullptr));
+    return listgen::RunAsRequested(request, platform(console, lists ? out.stream.get() : nullptr));
   });
 }

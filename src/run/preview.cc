@@ -50,10 +50,7 @@ int RunPreview(const RunRequest& request, const Platform& platform, StyledOutput
                                    : PreviewOfTheFile(request, platform, out);
   const std::string lost = out.WriteFailure();
   if (!lost.empty() && platform.errors != nullptr) {
-    platform.errors->WriteLine(
-        "listgen: warning: standard output: the preview could not all be "
-        "written (" +
-        lost + ")");
+    platform.errors->WriteLine(StandardOutputLost("the preview", lost));
   }
   return status;
 }

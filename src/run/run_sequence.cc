@@ -1,5 +1,6 @@
 #include "run/run_sequence.h"
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "config/configuration.h"
 #include "config/entry_check.h"
 #include "config/relative_names.h"
+#include "foundation/error_table.h"
 #include "foundation/last_resort_line.h"
 #include "foundation/number_text.h"
 #include "run/dry_run.h"
@@ -21,6 +23,11 @@
 #include "run/usage.h"
 
 namespace listgen {
+
+static_assert(std::ranges::none_of(kErrorTable, [](const ErrorEntry& entry) {
+  return entry.number == kExitKeptByStrict;
+}));
+
 namespace {
 
 void ShowClosingLines(RunState& state) {
@@ -155,16 +162,11 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
   });
   console.Finish();
   if (std::string lost = console.WriteFailure(); !lost.empty()) {
-    error_lines.insert(error_lines.begin(),
-                       "listgen: warning: standard output: what the run "
-                       "showed could not all be written (" +
-                           lost + ")");
+    error_lines.insert(error_lines.begin(), StandardOutputLost("what the run showed", lost));
   }
   if (std::string lost = ListWriteFailure(request, platform); !lost.empty()) {
     error_lines.insert(error_lines.begin(),
-                       "listgen: warning: standard output: the list of the uncounted lines could "
-                       "not all be written (" +
-                           lost + ")");
+                       StandardOutputLost("the list of the uncounted lines", lost));
   }
   if (platform.errors != nullptr) {
     for (const std::string& line : error_lines) platform.errors->WriteLine(line);
@@ -173,8 +175,16 @@ int RunOn(const RunRequest& request, const Platform& platform, FileSystem& files
   return status;
 }
 
+std::string StandardOutputLost(std::string_view what, const std::string& lost) {
+  return "listgen: warning: standard output: " + std::string(what) + " could not all be written (" +
+         lost + ")";
+}
+
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform) {
-  const RunRequest request = RequestOf(arguments);
+  return RunAsRequested(RequestOf(arguments), platform);
+}
+
+int RunAsRequested(const RunRequest& request, const Platform& platform) {
   if (!request.check && !request.strict && !request.uncounted) {
     return RunOn(request, platform, platform.files,
                  [](RunState& state) { return RunPhases(state); });

@@ -1,12 +1,11 @@
 #ifndef LISTGEN_RUN_RUN_SEQUENCE_H_
 #define LISTGEN_RUN_RUN_SEQUENCE_H_
 
-#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "foundation/error_table.h"
 #include "model/run_state.h"
 #include "run/dry_run.h"
 #include "run/usage.h"
@@ -19,9 +18,6 @@ inline constexpr int kExitMissingEntry = 53;
 /// Exit status of a run under "--strict" that kept the old bulletin, as it
 /// warned about its inputs. No error number is 3, so the status is its own.
 inline constexpr int kExitKeptByStrict = 3;
-static_assert(std::ranges::none_of(kErrorTable, [](const ErrorEntry& entry) {
-  return entry.number == kExitKeptByStrict;
-}));
 
 /// One whole run, from the cleared screen to the closing lines, on the given
 /// platform. `arguments` are the command line, the program's name first;
@@ -32,6 +28,13 @@ static_assert(std::ranges::none_of(kErrorTable, [](const ErrorEntry& entry) {
 /// input missing, else the error number. Once the screen is complete, the
 /// warnings and the failure, if any, go to the platform's error stream.
 int RunListgen(const std::vector<std::string>& arguments, const Platform& platform);
+
+/// The same run for the request that the command line gave.
+int RunAsRequested(const RunRequest& request, const Platform& platform);
+
+/// The warning that standard output lost part of `what` (the run's screen,
+/// the list of --uncounted, the preview), for the host's reason `lost`.
+std::string StandardOutputLost(std::string_view what, const std::string& lost);
 
 /// Before a phase that reads or writes a file: names the file for the error
 /// stream, by its setting and value (the configuration file by "" and its name).
