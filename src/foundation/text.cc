@@ -40,7 +40,7 @@ char UpperCaseOf(char c) { return static_cast<char>(UpperOf(static_cast<unsigned
 
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(UpperOf(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = UpperCaseOf(c);
   return upper;
 }
 

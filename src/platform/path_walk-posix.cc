@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -388,6 +389,12 @@ WalkedDirectory PathWalk::MappedDriveRoot(char letter, const std::string& root) 
     if (failure.number() != kPathNotFound && failure.number() != kFileNotFound) throw;
     Raise(kPathNotFound, MappedDriveNotFound(letter, root));
   }
+}
+
+std::string OctalMode(mode_t mode) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04o", static_cast<unsigned>(mode & 07777));
+  return digits;
 }
 
 }  // namespace listgen

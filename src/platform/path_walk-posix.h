@@ -134,6 +134,9 @@ class PathWalk {
 /// A user as messages name it: "mallory (uid 1001)".
 std::string DescribeUser(uid_t user);
 
+/// The permission bits of `mode` as chmod takes them: "1777", "0644".
+std::string OctalMode(mode_t mode);
+
 }  // namespace listgen
 
 #endif  // LISTGEN_PLATFORM_PATH_WALK_POSIX_H_

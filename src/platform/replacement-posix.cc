@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,13 +104,6 @@ void RefuseUnwrittenType(const struct stat& info) {
   if (const char* type = UnwrittenType(info.st_mode)) {
     Raise(kPathFileAccessError, std::string("it is ") + type + ", which is not written");
   }
-}
-
-/// The permission bits of `mode` as chmod takes them: "1777", "0755".
-std::string OctalMode(mode_t mode) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%04o", static_cast<unsigned>(mode & 07777));
-  return digits;
 }
 
 /// The mode bits of a directory that let users but its owner add names to

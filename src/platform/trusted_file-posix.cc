@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "foundation/error_table.h"
 #include "foundation/failure.h"
 #include "foundation/printable.h"
+#include "platform/path_walk-posix.h"
 
 namespace listgen {
 namespace {
@@ -130,12 +130,6 @@ std::string ShellWord(const std::string& path) {
   return PrintableHostText(word + "'");
 }
 
-std::string ModeText(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
 /// What makes the file at `host_path`, of `owner`, one the run takes its
 /// orders from: where the owner does not give them, running the job as the
 /// owner or giving the file to root; else taking the others' write away.
@@ -189,7 +183,7 @@ void CheckTrustedForOrders(HostCalls& calls, int fd, const std::string& host_pat
   const std::string why =
       owner_gives_orders ? others : DescribeUser(calls, runner) + " runs listgen";
   Raise(kPermissionDenied, "it belongs to " + DescribeUser(calls, info.st_uid) + ", mode " +
-                               ModeText(info.st_mode) + ", and " + why +
+                               OctalMode(info.st_mode) + ", and " + why +
                                "; the configuration is taken only from a file of the runner or "
                                "of root that no other user may write: " +
                                Fix(calls, owner_gives_orders, info.st_uid, host_path));
